@@ -1,0 +1,156 @@
+#include "app/file_stream.h"
+
+#include <cstring>
+
+bool TFileStream::Open(const std::string& name, TMode mode)
+{
+    Close();
+    File.clear();
+    Mode = mode;
+    std::ios::openmode m = std::ios::binary;
+    switch (mode) {
+    case TMode::ReadWrite: m |= std::ios::in | std::ios::out; break;
+    case TMode::CreateTruncate: m |= std::ios::in | std::ios::out | std::ios::trunc; break;
+    case TMode::Append: m |= std::ios::out | std::ios::app; break;
+    case TMode::Read: m |= std::ios::in; break;
+    }
+    File.open(name, m);
+    LastOp = TLastOp::None;
+    return File.is_open();
+}
+
+void TFileStream::Close()
+{
+    if (File.is_open())
+        File.close();
+}
+
+std::int64_t TFileStream::Position()
+{
+    return static_cast<std::int64_t>(File.tellg());
+}
+
+void TFileStream::Seek(std::int64_t position)
+{
+    // A file stream has one position for reading and writing.
+    File.seekg(position, std::ios::beg);
+    LastOp = TLastOp::None;
+}
+
+void TFileStream::SwitchTo(TLastOp op)
+{
+    if (LastOp != op && LastOp != TLastOp::None && Mode != TMode::Append && File.good())
+        File.seekg(File.tellg());
+    LastOp = op;
+}
+
+void TFileStream::SeekRelative(std::int64_t offset)
+{
+    Seek(Position() + offset);
+}
+
+std::int64_t TFileStream::SeekEnd()
+{
+    File.seekg(0, std::ios::end);
+    LastOp = TLastOp::None;
+    return static_cast<std::int64_t>(File.tellg());
+}
+
+void TFileStream::Flush()
+{
+    File.flush();
+}
+
+void TFileStream::ReadBytes(void* buffer, std::size_t count)
+{
+    SwitchTo(TLastOp::Read);
+    if (!File.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count)))
+        std::memset(static_cast<char*>(buffer) + File.gcount(), 0, count - static_cast<std::size_t>(File.gcount()));
+}
+
+int TFileStream::GetChar()
+{
+    SwitchTo(TLastOp::Read);
+    int c = File.get();
+    return File.good() ? c : -1;
+}
+
+void TFileStream::WriteBytes(const void* buffer, std::size_t count)
+{
+    SwitchTo(TLastOp::Write);
+    File.write(static_cast<const char*>(buffer), static_cast<std::streamsize>(count));
+}
+
+std::uint8_t TFileStream::ReadU8()
+{
+    unsigned char b[1] = {0};
+    ReadBytes(b, 1);
+    return b[0];
+}
+
+std::uint16_t TFileStream::ReadU16()
+{
+    unsigned char b[2] = {0, 0};
+    ReadBytes(b, 2);
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+std::uint32_t TFileStream::ReadU32()
+{
+    unsigned char b[4] = {0, 0, 0, 0};
+    ReadBytes(b, 4);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8)
+        | (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::int64_t TFileStream::ReadI64()
+{
+    std::uint64_t lo = ReadU32();
+    std::uint64_t hi = ReadU32();
+    return static_cast<std::int64_t>(lo | (hi << 32));
+}
+
+double TFileStream::ReadDouble()
+{
+    std::uint64_t bits = static_cast<std::uint64_t>(ReadI64());
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+void TFileStream::WriteU8(std::uint8_t v)
+{
+    WriteBytes(&v, 1);
+}
+
+void TFileStream::WriteU16(std::uint16_t v)
+{
+    unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    WriteBytes(b, 2);
+}
+
+void TFileStream::WriteU32(std::uint32_t v)
+{
+    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    WriteBytes(b, 4);
+}
+
+void TFileStream::WriteI64(std::int64_t v)
+{
+    auto u = static_cast<std::uint64_t>(v);
+    WriteU32(static_cast<std::uint32_t>(u));
+    WriteU32(static_cast<std::uint32_t>(u >> 32));
+}
+
+void TFileStream::WriteDouble(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteI64(static_cast<std::int64_t>(bits));
+}
+
+void TFileStream::WriteText(const std::string& text)
+{
+    WriteBytes(text.data(), text.size());
+}

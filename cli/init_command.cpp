@@ -1,0 +1,40 @@
+// init and version.
+#include "cli/cli_command.h"
+
+#include "app/app_info.h"
+#include "app/folders.h"
+#include "app/settings.h"
+#include "app/utilities.h"
+
+#include <iostream>
+
+namespace {
+
+int RunInit(TCliArgs& args)
+{
+    if (!args.Parse({}, {}) || !args.Positional().empty())
+        return Fail(kExitUsage, args.Error().empty() ? "usage: init" : args.Error());
+    if (!LockHome())
+        return kExitHomeLocked;
+    CreateFolders();
+    InstallWaitingFiltersModule();
+    TSettings settings; // writes the file's version section when new
+    PrintLine(std::cout, AppInfo().Folder);
+    return kExitOk;
+}
+
+int RunVersion(TCliArgs& args)
+{
+    if (!args.Parse({}, {}) || !args.Positional().empty())
+        return Fail(kExitUsage, args.Error().empty() ? "usage: version" : args.Error());
+    const TAppInfo& info = AppInfo();
+    PrintFields(std::cout, {info.ProductName, VersionText(info.VersionMajor, info.VersionMinor, info.VersionRelease)});
+    PrintFields(std::cout, {"Filters", "none"});
+    PrintFields(std::cout, {"Rules", "none"});
+    return kExitOk;
+}
+
+TCliCommand gInit("init", RunInit);
+TCliCommand gVersion("version", RunVersion);
+
+} // namespace

@@ -1,0 +1,58 @@
+#include "platform/autostart.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path EntryPath(const std::string& appTitle)
+{
+    fs::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        config = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        config = fs::path(home) / ".config";
+    else
+        return {};
+    return config / "autostart" / (appTitle + ".desktop");
+}
+
+// Desktop entry Exec values quote arguments with double quotes and escape \ " ` $.
+std::string QuoteExec(const std::string& path)
+{
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+bool AutostartEnabled(const std::string& appTitle)
+{
+    fs::path p = EntryPath(appTitle);
+    std::error_code ec;
+    return !p.empty() && fs::exists(p, ec);
+}
+
+void SetAutostart(const std::string& appTitle, const std::string& exePath, bool on)
+{
+    fs::path p = EntryPath(appTitle);
+    if (p.empty())
+        return;
+    std::error_code ec;
+    if (!on) {
+        fs::remove(p, ec);
+        return;
+    }
+    fs::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::trunc);
+    out << "[Desktop Entry]\nType=Application\nName=" << appTitle << "\nExec=" << QuoteExec(exePath)
+        << "\nX-GNOME-Autostart-enabled=true\n";
+}

@@ -1,0 +1,82 @@
+#include "platform/instance_lock.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 260;
+
+std::string RuntimeFolder()
+{
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir)
+        return dir;
+    // A private folder per user, so another user cannot hold our lock file.
+    std::string folder = "/tmp/quorvix-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+std::uint64_t Fnv1a(const std::string& text)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+} // namespace
+
+std::string TInstanceLock::LockName(const std::string& homeFolder)
+{
+    std::string name = homeFolder;
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    name += "kdmquorvix";
+    if (name.size() > kMaxNameLength)
+        name = name.substr(name.size() - kMaxNameLength);
+    return name;
+}
+
+std::string TInstanceLock::LockFilePath(const std::string& homeFolder)
+{
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(LockName(homeFolder))));
+    return RuntimeFolder() + "/quorvix-" + hex + ".lock";
+}
+
+TInstanceLock::~TInstanceLock()
+{
+    Release();
+}
+
+bool TInstanceLock::Acquire(const std::string& homeFolder)
+{
+    Release();
+    int fd = open(LockFilePath(homeFolder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    Fd = fd;
+    return true;
+}
+
+void TInstanceLock::Release()
+{
+    if (Fd >= 0) {
+        flock(Fd, LOCK_UN);
+        close(Fd);
+        Fd = -1;
+    }
+}

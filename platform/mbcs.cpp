@@ -1,0 +1,84 @@
+#include "platform/mbcs.h"
+
+namespace {
+
+bool InRange(unsigned char c, unsigned char lo, unsigned char hi)
+{
+    return c >= lo && c <= hi;
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+template <typename F>
+std::string MapAscii(std::string_view text, F map)
+{
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size();) {
+        std::size_t n = CharLength(out, i);
+        if (n == 1)
+            out[i] = map(out[i]);
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+std::size_t CharLength(std::string_view text, std::size_t pos)
+{
+    if (pos >= text.size())
+        return 0;
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    std::size_t left = text.size() - pos;
+    if (!InRange(b(0), 0x81, 0xFE) || left < 2)
+        return 1;
+    if (InRange(b(1), 0x30, 0x39)) {
+        if (left >= 4 && InRange(b(2), 0x81, 0xFE) && InRange(b(3), 0x30, 0x39))
+            return 4;
+        return 1;
+    }
+    if (InRange(b(1), 0x40, 0x7E) || InRange(b(1), 0x80, 0xFE))
+        return 2;
+    return 1;
+}
+
+bool IsLeadByte(std::string_view text, std::size_t pos)
+{
+    return CharLength(text, pos) > 1;
+}
+
+std::string AnsiLowerCase(std::string_view text)
+{
+    return MapAscii(text, LowerAscii);
+}
+
+std::string AnsiUpperCase(std::string_view text)
+{
+    return MapAscii(text, UpperAscii);
+}
+
+bool AnsiSameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && AnsiLowerCase(a) == AnsiLowerCase(b);
+}
+
+std::size_t AnsiFind(std::string_view text, std::string_view part, std::size_t start)
+{
+    if (part.empty())
+        return start <= text.size() ? start : std::string_view::npos;
+    std::size_t i = 0;
+    while (i < start && i < text.size())
+        i += CharLength(text, i);
+    for (; i + part.size() <= text.size(); i += CharLength(text, i))
+        if (text.compare(i, part.size(), part) == 0)
+            return i;
+    return std::string_view::npos;
+}
