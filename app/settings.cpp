@@ -15,6 +15,8 @@
 #include <functional>
 #include <unistd.h>
 
+struct TIniData : CSimpleIniA {};
+
 namespace {
 
 constexpr char kFileInfoSection[] = "FileInfo";
@@ -208,7 +210,7 @@ const std::vector<TKeyInfo>& Keys()
 
 } // namespace
 
-TSettings::TSettings() : FileName(SettingsFilePath()), Ini(std::make_unique<CSimpleIniA>())
+TSettings::TSettings() : FileName(SettingsFilePath()), Ini(std::make_unique<TIniData>())
 {
     Ini->SetUnicode(false);
     Ini->SetSpaces(false);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class CSimpleIniA;
+struct TIniData;
 
 // Typed access to the settings file Data/Quorvix.ini. Created for one use: every
 // getter reads what the file held when the object was made, every setter writes the
@@ -74,7 +74,7 @@ private:
     void WriteTemplatePath(const char* section, const std::string& key, const std::string& value);
 
     std::string FileName;
-    std::unique_ptr<CSimpleIniA> Ini;
+    std::unique_ptr<TIniData> Ini;
 };
 
 // Reads the ScrambleKey setting into the scrambler; runs once when the home is set.
