@@ -79,6 +79,10 @@ void TFileStream::WriteBytes(const void* buffer, std::size_t count)
 {
     SwitchTo(TLastOp::Write);
     File.write(static_cast<const char*>(buffer), static_cast<std::streamsize>(count));
+    // Several objects may hold one file: what one writes, the others must read at once.
+    // A new file being written by its only owner keeps its buffer.
+    if (Mode != TMode::CreateTruncate)
+        File.flush();
 }
 
 std::uint8_t TFileStream::ReadU8()

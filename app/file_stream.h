@@ -5,7 +5,9 @@
 
 // One binary file stream with a shared read/write position and a good/failed state
 // that every operation leaves for the caller to test. Nothing here throws.
-// Integers are little-endian.
+// Integers are little-endian. Writes reach the file at once (but in CreateTruncate
+// mode) and every seek drops what was read ahead, so that several objects on one file
+// see each other's changes.
 class TFileStream {
 public:
     enum class TMode {
