@@ -1,5 +1,6 @@
 #include "app/string_table.h"
 
+#include "app/shipped_resource.h"
 #include "platform/codec.h"
 
 #include <cctype>
@@ -8,9 +9,6 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
-
-extern const char kStringTableData[];
-extern const std::size_t kStringTableSize;
 
 namespace {
 
@@ -43,7 +41,7 @@ const TStringTable& Table()
 {
     static const TStringTable table = [] {
         TStringTable t;
-        std::string_view all(kStringTableData, kStringTableSize);
+        std::string_view all = ShippedResource("strings.txt");
         while (!all.empty()) {
             std::size_t end = all.find('\n');
             std::string_view line = all.substr(0, end);

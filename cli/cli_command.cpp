@@ -91,3 +91,23 @@ const std::map<std::string, TCliHandler>& CliCommands()
 {
     return Registry();
 }
+
+namespace {
+
+std::multimap<int, TInitStepHandler>& InitSteps()
+{
+    static std::multimap<int, TInitStepHandler> steps;
+    return steps;
+}
+
+} // namespace
+
+TCliInitStep::TCliInitStep(int rank, TInitStepHandler handler)
+{
+    InitSteps().emplace(rank, std::move(handler));
+}
+
+const std::multimap<int, TInitStepHandler>& CliInitSteps()
+{
+    return InitSteps();
+}

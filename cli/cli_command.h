@@ -50,3 +50,12 @@ struct TCliCommand {
     TCliCommand(const std::string& name, TCliHandler handler);
 };
 const std::map<std::string, TCliHandler>& CliCommands();
+
+// What `init` does beyond the folders: each subsystem registers the files a new home
+// needs (accounts file, shipped data). Steps run in order of rank; a step returns
+// false with a message when it failed.
+using TInitStepHandler = std::function<bool(std::string& error)>;
+struct TCliInitStep {
+    TCliInitStep(int rank, TInitStepHandler handler);
+};
+const std::multimap<int, TInitStepHandler>& CliInitSteps();

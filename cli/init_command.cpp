@@ -19,6 +19,11 @@ int RunInit(TCliArgs& args)
     CreateFolders();
     InstallWaitingFiltersModule();
     TSettings settings; // writes the file's version section when new
+    for (const auto& [rank, step] : CliInitSteps()) {
+        std::string error;
+        if (!step(error))
+            return Fail(kExitFailed, error);
+    }
     PrintLine(std::cout, AppInfo().Folder);
     return kExitOk;
 }

@@ -1,0 +1,17 @@
+# Turns the files of resources/ into one C++ source: a table of names and bytes.
+# Called with -DROOT=<resources folder> -DOUT=<generated source> -DFILES=<;-separated relative names>.
+set(body "// Generated from resources/; do not edit.\n#include <cstddef>\n\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(name ${FILES})
+  file(READ ${ROOT}/${name} content HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," content "${content}")
+  string(APPEND body "const char kData${index}[] = {${content} 0};\n")
+  string(APPEND table "    {\"${name}\", kData${index}, sizeof(kData${index}) - 1},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "} // namespace\n\nstruct TEmbeddedResource {\n    const char* Name;\n    const char* Data;\n    std::size_t Size;\n};\n\n")
+string(APPEND body "extern const TEmbeddedResource kEmbeddedResources[] = {\n${table}    {nullptr, nullptr, 0}};\n")
+file(WRITE ${OUT}.new "${body}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)
