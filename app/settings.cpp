@@ -131,7 +131,9 @@ bool FromText(TKeyType type, const std::string& text, int& v)
 }
 bool FromText(TKeyType type, const std::string& text, std::string& v)
 {
-    (void)type;
+    // A line break would end the value and start keys of its own in the file.
+    if (type != TKeyType::Scrambled && text.find_first_of("\r\n") != std::string::npos)
+        return false;
     v = text;
     return true;
 }
@@ -235,14 +237,24 @@ bool TSettings::Exists(const char* section, const std::string& key) const
 
 void TSettings::Write(const char* section, const std::string& key, const std::string& value)
 {
+    Reload();
     Ini->SetValue(section, key.c_str(), value.c_str());
     Save();
 }
 
 void TSettings::Delete(const char* section, const std::string& key)
 {
+    Reload();
     if (Ini->Delete(section, key.c_str(), true))
         Save();
+}
+
+void TSettings::Reload()
+{
+    // Every write changes one key of the file as it is now, so that writes through
+    // another live object are not lost.
+    Ini->Reset();
+    Ini->LoadFile(FileName.c_str());
 }
 
 void TSettings::Save()
@@ -340,7 +352,11 @@ void TSettings::WriteFloat(const char* section, const std::string& key, double v
 
 void TSettings::WriteTime(const char* section, const std::string& key, TDateTime value)
 {
-    Write(section, key, TimeText(value));
+    // The empty date is no time of day: it ends a SpecifiedTime list.
+    if (value == kEmptyDate)
+        Delete(section, key);
+    else
+        Write(section, key, TimeText(value));
 }
 
 void TSettings::WriteText(const char* section, const std::string& key, const std::string& value)
@@ -441,7 +457,7 @@ bool TSettings::SetByName(const std::string& name, int n, bool hasN, const std::
             return false;
         }
         if (!k.Set(*this, n, value)) {
-            error = "invalid value for " + name + ": " + value;
+            error = "invalid value for " + name; // the value may span lines
             return false;
         }
         return true;
@@ -452,5 +468,14 @@ bool TSettings::SetByName(const std::string& name, int n, bool hasN, const std::
 
 void LoadScrambleKeySetting()
 {
-    SetScrambleKey(TSettings().ScrambleKey());
+    // Only reads: a TSettings would write the FileInfo section, and a start refused by
+    // the single-instance lock must leave the home untouched.
+    CSimpleIniA ini;
+    ini.SetUnicode(false);
+    ini.LoadFile(SettingsFilePath().c_str());
+    int key = kBuiltInScrambleKey;
+    if (const char* text = ini.GetValue("Service", "ScrambleKey", nullptr); text && ParseInt(text, key))
+        SetScrambleKey(key);
+    else
+        SetScrambleKey(kBuiltInScrambleKey);
 }

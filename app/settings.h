@@ -10,8 +10,8 @@
 struct TIniData;
 
 // Typed access to the settings file Data/Quorvix.ini. Created for one use: every
-// getter reads what the file held when the object was made, every setter writes the
-// file at once. Missing or unreadable values give their defaults.
+// getter reads what the file held when the object was made (or at its last write),
+// every setter writes the file at once. Missing or unreadable values give their defaults.
 class TSettings {
 public:
     TSettings();
@@ -56,6 +56,7 @@ private:
     bool Exists(const char* section, const std::string& key) const;
     void Write(const char* section, const std::string& key, const std::string& value);
     void Delete(const char* section, const std::string& key);
+    void Reload();
     void Save();
 
     bool ReadBool(const char* section, const std::string& key, bool def) const;

@@ -1,0 +1,183 @@
+// quorvix-cli run as a program: init, version and settings.
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        tree[e.path().string()] = e.is_regular_file() ? ReadFileBytes(e.path().string()) : "<folder>";
+    return tree;
+}
+
+fs::perms Mode(const std::string& path)
+{
+    return fs::status(path).permissions() & fs::perms::all;
+}
+
+// A home that init has not seen: only the empty folder exists.
+class CliTest : public ::testing::Test {
+protected:
+    CliTest() : Home(Scratch("home/")) { fs::create_directories(Home); }
+    std::string H(const std::string& relative) const { return Home + relative; }
+    TRunResult Run(const std::vector<std::string>& args) const { return RunCli(Home, args); }
+
+    TTempHome Scratch;
+    std::string Home;
+};
+
+} // namespace
+
+TEST_F(CliTest, InitCreatesTheFoldersAndPrintsTheHome)
+{
+    TRunResult r = Run({"init"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, Home + "\n");
+    EXPECT_EQ(r.Err, "");
+    for (const char* folder : {"Data", "Data/Mail", "Data/Mail/Attachments", "Data/Complaints", "Sounds", "Updates"})
+        EXPECT_TRUE(fs::is_directory(H(folder))) << folder;
+    EXPECT_EQ(Mode(H("Data")), fs::perms::owner_all); // it holds credentials
+    EXPECT_EQ(ReadFileBytes(H("Data/Quorvix.ini")), "[FileInfo]\nVersion=1.0\n");
+
+    // A second init changes nothing.
+    const auto before = Snapshot(Home);
+    EXPECT_EQ(Run({"init"}).ExitCode, 0);
+    EXPECT_EQ(Snapshot(Home), before);
+}
+
+TEST_F(CliTest, InitCreatesAMissingHome)
+{
+    Home = Scratch("not/yet/there/");
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    EXPECT_TRUE(fs::is_directory(H("Data/Mail/Attachments")));
+}
+
+TEST_F(CliTest, InitInstallsTheWaitingModule)
+{
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    WriteFileBytes(H("Filters.so"), "old module");
+    WriteFileBytes(H("Updates/Filters.so"), "new module");
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    EXPECT_EQ(ReadFileBytes(H("Filters.so")), "new module");
+    EXPECT_FALSE(fs::exists(H("Updates/Filters.so")));
+
+    // Without a waiting copy the installed module stays as it is.
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    EXPECT_EQ(ReadFileBytes(H("Filters.so")), "new module");
+
+    // A first install, when the home has no module yet.
+    fs::remove(H("Filters.so"));
+    WriteFileBytes(H("Updates/Filters.so"), "first module");
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    EXPECT_EQ(ReadFileBytes(H("Filters.so")), "first module");
+    EXPECT_FALSE(fs::exists(H("Updates/Filters.so")));
+}
+
+TEST_F(CliTest, VersionPrintsTheProgramLineFirst)
+{
+    TRunResult r = Run({"version"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), "Quorvix\t1.00\n");
+    EXPECT_TRUE(fs::is_empty(Home)) << "version writes nothing";
+}
+
+TEST_F(CliTest, MailProxyPasswordIsStoredScrambled)
+{
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    TRunResult set = Run({"settings", "set", "MailProxyPassword", "secret"});
+    ASSERT_EQ(set.ExitCode, 0) << set.Err;
+    EXPECT_EQ(set.Out + set.Err, "");
+
+    const std::string ini = ReadFileBytes(H("Data/Quorvix.ini"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(ini, m, std::regex("\\[Proxy\\]\nMailProxyPassword=([^\n]*)\n"))) << ini;
+    EXPECT_TRUE(std::regex_match(m[1].str(), std::regex("([0-9A-F]{2})+00"))) << m[1];
+    EXPECT_EQ(ini.find("secret"), std::string::npos);
+    EXPECT_EQ(Mode(H("Data/Quorvix.ini")), fs::perms::owner_read | fs::perms::owner_write);
+
+    TRunResult get = Run({"settings", "get", "MailProxyPassword"});
+    EXPECT_EQ(get.ExitCode, 0);
+    EXPECT_EQ(get.Out, "secret\n");
+
+    // Chinese text goes in and comes out as UTF-8.
+    ASSERT_EQ(Run({"settings", "set", "ProxyUsername", "用户"}).ExitCode, 0);
+    EXPECT_EQ(Run({"settings", "get", "ProxyUsername"}).Out, "用户\n");
+}
+
+TEST_F(CliTest, GetPrintsDefaultsAndStoredValues)
+{
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Out;
+    };
+    const Case cases[] = {
+        {{"ShowHints"}, "1\n"},
+        {{"Suspend"}, "0\n"},
+        {{"MailProxyPort"}, "1080\n"},
+        {{"PreviewPaneHeight"}, "0.5\n"},
+        {{"MessageViewColSortDirection", "7"}, "1\n"},
+        {{"MessageViewColSortDirection", "6"}, "0\n"},
+        {{"SpecifiedTime", "1"}, "\n"},
+        {{"DefaultLookInConditionExtInfo"}, "164\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"settings", "get"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        TRunResult r = Run(args);
+        EXPECT_EQ(r.ExitCode, 0) << c.Args[0] << ": " << r.Err;
+        EXPECT_EQ(r.Out, c.Out) << c.Args[0];
+    }
+
+    ASSERT_EQ(Run({"settings", "set", "ShowHints", "0"}).ExitCode, 0);
+    ASSERT_EQ(Run({"settings", "set", "SpecifiedTime", "1", "08:00"}).ExitCode, 0);
+    ASSERT_EQ(Run({"settings", "set", "MainFormLeft", "-20"}).ExitCode, 0);
+    EXPECT_EQ(Run({"settings", "get", "ShowHints"}).Out, "0\n");
+    EXPECT_EQ(Run({"settings", "get", "SpecifiedTime", "1"}).Out, "08:00:00\n");
+    EXPECT_EQ(Run({"settings", "get", "MainFormLeft"}).Out, "-20\n");
+}
+
+TEST_F(CliTest, RefusedInputLeavesTheFilesAlone)
+{
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    ASSERT_EQ(Run({"settings", "set", "IntervalMinutes", "15"}).ExitCode, 0);
+    const auto before = Snapshot(Home);
+    const std::vector<std::vector<std::string>> refused = {
+        {"settings", "set", "NoSuchKey", "1"},
+        {"settings", "get", "NoSuchKey"},
+        {"settings", "set", "IntervalMinutes", "ten"},
+        {"settings", "set", "ShowHints", "maybe"},
+        {"settings", "set", "SpecifiedTime", "1", "25:00"},
+        {"settings", "set", "SpecifiedTime", "08:00"},             // a family needs its index
+        {"settings", "get", "ShowHints", "2"},                     // a plain key takes none
+        {"settings", "set", "DefaultLookInConditionExtInfo", "1"}, // read only
+        {"settings", "set", "ProxyServer", "host\n[Service]\nScrambleKey=5"},
+        {"settings", "set", "ShowHints"},
+        {"settings", "frob", "ShowHints"},
+        {"settings", "set", "--force", "ShowHints", "1"},
+        {"no-such-command"},
+        {"init", "extra"},
+    };
+    for (const auto& args : refused) {
+        TRunResult r = Run(args);
+        std::string line;
+        for (const auto& a : args)
+            line += a + " ";
+        EXPECT_EQ(r.ExitCode, 2) << line;
+        EXPECT_EQ(r.Out, "") << line;
+        EXPECT_TRUE(std::regex_match(r.Err, std::regex("[^\n]+\n"))) << line << ": " << r.Err; // one line
+        EXPECT_EQ(Snapshot(Home), before) << line;
+    }
+    EXPECT_EQ(Run({"settings", "get", "IntervalMinutes"}).Out, "15\n");
+}
