@@ -19,12 +19,24 @@ void CreateFolders()
     }
 }
 
-void InstallWaitingFiltersModule()
+bool InstallWaitingFiltersModule()
 {
     std::string waiting = HomePath(std::string(kUpdatesFolder) + kFiltersModuleName);
     std::error_code ec;
     if (!fs::exists(waiting, ec))
-        return;
-    if (fs::copy_file(waiting, HomePath(kFiltersModuleName), fs::copy_options::overwrite_existing, ec) && !ec)
-        fs::remove(waiting, ec);
+        return false;
+    // Copied beside and renamed over, so that a process that has the old module mapped
+    // keeps running on the old file.
+    std::string module = HomePath(kFiltersModuleName);
+    std::string copy = module + ".new";
+    if (!fs::copy_file(waiting, copy, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(copy, ec);
+        return false;
+    }
+    fs::rename(copy, module, ec);
+    if (ec) {
+        fs::remove(copy, ec);
+        return false;
+    }
+    return fs::remove(waiting, ec) && !ec;
 }

@@ -6,5 +6,6 @@
 void CreateFolders();
 
 // Copies a module waiting in Updates/ over the home's module and deletes the waiting
-// copy when the copy succeeded; failures leave both for the next start.
-void InstallWaitingFiltersModule();
+// copy when the copy succeeded; failures leave both for the next start. True only when
+// both succeeded; false when nothing was waiting.
+bool InstallWaitingFiltersModule();

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+// A shared library loaded at run time by path (dlopen/dlsym). Loading never fails
+// loudly: a missing or unloadable file leaves the object unloaded and every symbol null.
+class TSharedLibrary {
+public:
+    explicit TSharedLibrary(const std::string& path);
+    ~TSharedLibrary();
+    TSharedLibrary(const TSharedLibrary&) = delete;
+    TSharedLibrary& operator=(const TSharedLibrary&) = delete;
+
+    bool IsLoaded() const { return Handle != nullptr; }
+    // The address of an exported name; null when not loaded or not exported.
+    void* Symbol(const char* name) const;
+
+private:
+    void* Handle = nullptr;
+};
