@@ -50,6 +50,18 @@ std::size_t CharLength(std::string_view text, std::size_t pos)
     return 1;
 }
 
+std::size_t FittingLength(std::string_view text, std::size_t max)
+{
+    std::size_t end = 0;
+    while (end < text.size()) {
+        std::size_t n = CharLength(text, end);
+        if (end + n > max)
+            break;
+        end += n;
+    }
+    return end;
+}
+
 bool IsLeadByte(std::string_view text, std::size_t pos)
 {
     return CharLength(text, pos) > 1;

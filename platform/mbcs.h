@@ -10,6 +10,10 @@
 // bytes and for a lead byte whose character is cut off by the end of the text.
 std::size_t CharLength(std::string_view text, std::size_t pos);
 
+// The length of the longest beginning of text of at most max bytes that does not
+// split a character (texts are cut to fields with it).
+std::size_t FittingLength(std::string_view text, std::size_t max);
+
 // True when text[pos] is the lead byte of a character of two or more bytes.
 bool IsLeadByte(std::string_view text, std::size_t pos);
 

@@ -7,19 +7,6 @@
 
 namespace {
 
-// The text cut to at most max bytes without splitting a character.
-std::size_t FittingLength(const std::string& text, std::size_t max)
-{
-    std::size_t end = 0;
-    while (end < text.size()) {
-        std::size_t n = CharLength(text, end);
-        if (end + n > max)
-            break;
-        end += n;
-    }
-    return end;
-}
-
 std::vector<char> FieldOf(const std::string& text, int n)
 {
     std::vector<char> buffer(static_cast<std::size_t>(n), '\0');
