@@ -323,7 +323,7 @@ std::string TSettings::ReadScrambled(const char* section, const std::string& key
     if (bytes.empty())
         return std::string();
     bytes.back() = '\0';
-    UnscrambleText(bytes.data(), ScrambleKey(), -1);
+    UnscrambleText(bytes.data(), ::ScrambleKey(), -1);
     return std::string(bytes.c_str());
 }
 
@@ -372,7 +372,7 @@ void TSettings::WriteScrambled(const char* section, const std::string& key, cons
         return;
     }
     std::string bytes = text + '\0';
-    ScrambleText(bytes.data(), ScrambleKey(), static_cast<int>(text.size()));
+    ScrambleText(bytes.data(), ::ScrambleKey(), static_cast<int>(text.size()));
     Write(section, key, HexOf(bytes));
 }
 

@@ -20,13 +20,18 @@ fs::path EntryPath(const std::string& appTitle)
     return config / "autostart" / (appTitle + ".desktop");
 }
 
-// Desktop entry Exec values quote arguments with double quotes and escape \ " ` $.
+// An Exec argument: inside double quotes " ` $ \ take a backslash; the value itself
+// is an escaped string, so every backslash is doubled once more; % is doubled.
 std::string QuoteExec(const std::string& path)
 {
     std::string out = "\"";
     for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += '\\';
+        if (c == '"' || c == '`' || c == '$')
+            out += R"(\\)";  // \" in the argument, its backslash escaped in the value
+        else if (c == '\\')
+            out += R"(\\\)"; // \\ in the argument, both escaped in the value
+        else if (c == '%')
+            out += '%';
         out += c;
     }
     return out + "\"";

@@ -16,9 +16,14 @@ std::string RuntimeFolder()
 {
     if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir)
         return dir;
-    // A private folder per user, so another user cannot hold our lock file.
+    // A private folder per user, so another user cannot hold or redirect our lock file.
+    // One that someone else made first is not used.
     std::string folder = "/tmp/quorvix-" + std::to_string(getuid());
     mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()
+        || (st.st_mode & 0077) != 0)
+        return std::string();
     return folder;
 }
 
@@ -48,9 +53,12 @@ std::string TInstanceLock::LockName(const std::string& homeFolder)
 
 std::string TInstanceLock::LockFilePath(const std::string& homeFolder)
 {
+    std::string folder = RuntimeFolder();
+    if (folder.empty())
+        return std::string();
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(LockName(homeFolder))));
-    return RuntimeFolder() + "/quorvix-" + hex + ".lock";
+    return folder + "/quorvix-" + hex + ".lock";
 }
 
 TInstanceLock::~TInstanceLock()
@@ -61,7 +69,10 @@ TInstanceLock::~TInstanceLock()
 bool TInstanceLock::Acquire(const std::string& homeFolder)
 {
     Release();
-    int fd = open(LockFilePath(homeFolder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::string path = LockFilePath(homeFolder);
+    if (path.empty())
+        return false;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -19,6 +19,7 @@ public:
     bool Held() const { return Fd >= 0; }
 
     static std::string LockName(const std::string& homeFolder);
+    // Empty when no private runtime folder can be had (then Acquire fails).
     static std::string LockFilePath(const std::string& homeFolder);
 
 private:
