@@ -1,6 +1,7 @@
 #include "filtering/complaints_file.h"
 
 #include "app/global_names.h"
+#include "app/mime_library.h"
 #include "app/shipped_resource.h"
 #include "app/utilities.h"
 #include "platform/codec.h"
@@ -60,6 +61,7 @@ const char* YesNo(bool value)
 
 std::string InternetDateNow()
 {
+    InitMimeLibrary();
     GDateTime* now = g_date_time_new_now_local();
     char* text = g_mime_utils_header_format_date(now);
     std::string date = text ? text : "";

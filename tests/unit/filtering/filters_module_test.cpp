@@ -1,0 +1,312 @@
+// The built rule module, loaded through the binding as the program loads it.
+#include "filtering/filters_dll_proxy.h"
+
+#include "app/app_info.h"
+#include "app/global_names.h"
+#include "platform/codec.h"
+#include "platform/shared_library.h"
+#include "storage/message_record.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kSobigText[] = "Please see the attached file for details.";
+
+// A Sobig.F message; boundaryTail makes the Content-Type value 41 + its length + 1 bytes.
+TMessageRecord SobigMessage(const std::string& boundaryTail = "00A1B2C3",
+                            const std::string& mailer = "Microsoft Outlook Express 6.00.2600.0000",
+                            const std::string& text = kSobigText)
+{
+    TMessageRecord m;
+    m.Size = 98000;
+    m.SetHeaderText("From: <big@boss.example>\r\nTo: <you@example.com>\r\nSubject: Re: Details\r\nX-Mailer: " + mailer +
+                    "\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"_NextPart_000_" + boundaryTail + "\"");
+    TTextPartInfo part;
+    part.Header = "Content-Type: text/plain;\r\n\tcharset=\"iso-8859-1\"";
+    part.Text = text;
+    m.AddTextPart(part);
+    TAttachmentPartInfo attachment;
+    attachment.Header = "Content-Type: application/octet-stream;\r\n\tname=\"details.pif\"";
+    attachment.FileName = "/tmp/0309011200";
+    m.AddAttachmentPart(attachment);
+    return m;
+}
+
+struct TNetskyMarks {
+    std::int32_t Size = 30000;
+    std::string Mailer;
+    std::string ContentType = "multipart/mixed;\r\n\tboundary=\"----=_NextPart_000_0016_01C3F1A2.B3C4D5E6\"";
+    std::string Text = "Please read the attached document.";
+    std::string AttachmentType = "application/octet-stream;\r\n\tname=\"document.pif\"";
+    int TextParts = 1;
+};
+
+TMessageRecord NetskyMessage(const TNetskyMarks& marks)
+{
+    TMessageRecord m;
+    m.Size = marks.Size;
+    std::string header = "From: <friend@example.net>\r\nTo: <you@example.com>\r\nSubject: Re: Document\r\n";
+    if (!marks.Mailer.empty())
+        header += "X-Mailer: " + marks.Mailer + "\r\n";
+    m.SetHeaderText(header + "Content-Type: " + marks.ContentType);
+    for (int i = 0; i < marks.TextParts; ++i) {
+        TTextPartInfo part;
+        part.Header = "Content-Type: text/plain; charset=\"Windows-1252\"";
+        part.Text = marks.Text;
+        m.AddTextPart(part);
+    }
+    TAttachmentPartInfo attachment;
+    attachment.Header = "Content-Type: " + marks.AttachmentType + "\r\nContent-Transfer-Encoding: base64";
+    attachment.FileName = "/tmp/0403011200";
+    m.AddAttachmentPart(attachment);
+    return m;
+}
+
+TNetskyMarks With(void (*change)(TNetskyMarks&))
+{
+    TNetskyMarks marks;
+    change(marks);
+    return marks;
+}
+
+std::string Utf8(const std::string& codePage)
+{
+    return CodePageToUtf8(codePage);
+}
+
+const std::string kSobigReason = "包含 'Sobig.F' 病毒";
+const std::string kNetskyReason = "包含 'Win32.Netsky' 病毒";
+
+class FiltersModuleTest : public ::testing::Test {
+protected:
+    TFiltersDllProxy Module{QUORVIX_FILTERS_MODULE};
+    TFilterModuleTexts NoTexts;
+};
+
+} // namespace
+
+TEST_F(FiltersModuleTest, ReportsItsVersionAndDate)
+{
+    ASSERT_TRUE(Module.IsLoaded());
+    EXPECT_EQ(Module.ModuleVersion(), 2004032601u);
+    TDateTime expected = 0;
+    ASSERT_TRUE(TryEncodeDate(2004, 3, 26, expected));
+    EXPECT_EQ(Module.ModuleDate(), expected);
+}
+
+TEST_F(FiltersModuleTest, DetectsTheWormsByTheirExactShape)
+{
+    struct Case {
+        const char* Name;
+        TMessageRecord Message;
+        std::uint8_t Result;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"Sobig.F, 50-byte Content-Type", SobigMessage(), 3, kSobigReason},
+        {"Sobig.F, the other stock text", SobigMessage("00A1B2C3", "Microsoft Outlook Express 6.00.2600.0000",
+                                                       "See the attached file for details"),
+         3, kSobigReason},
+        {"49-byte Content-Type", SobigMessage("00A1B2C"), 255, ""},
+        {"51-byte Content-Type", SobigMessage("00A1B2C3D"), 255, ""},
+        {"X-Mailer differing in case", SobigMessage("00A1B2C3", "microsoft outlook express 6.00.2600.0000"), 255, ""},
+        {"stock text with a trailing blank", SobigMessage("00A1B2C3", "Microsoft Outlook Express 6.00.2600.0000",
+                                                          std::string(kSobigText) + " "),
+         255, ""},
+
+        {"Netsky", NetskyMessage({}), 3, kNetskyReason},
+        {"Netsky, 20000 bytes", NetskyMessage(With([](TNetskyMarks& m) { m.Size = 20000; })), 255, ""},
+        {"Netsky, 20001 bytes", NetskyMessage(With([](TNetskyMarks& m) { m.Size = 20001; })), 3, kNetskyReason},
+        {"Netsky, 40000 bytes", NetskyMessage(With([](TNetskyMarks& m) { m.Size = 40000; })), 3, kNetskyReason},
+        {"Netsky, 40001 bytes", NetskyMessage(With([](TNetskyMarks& m) { m.Size = 40001; })), 255, ""},
+        {"Netsky with an X-Mailer", NetskyMessage(With([](TNetskyMarks& m) { m.Mailer = "Foxmail 4.2"; })), 255, ""},
+        {"Netsky, .EXE in capitals",
+         NetskyMessage(With([](TNetskyMarks& m) { m.AttachmentType = "application/octet-stream; name=\"a.EXE\""; })),
+         255, ""},
+        {"Netsky, .exe",
+         NetskyMessage(With([](TNetskyMarks& m) { m.AttachmentType = "application/octet-stream; name=\"a.exe\""; })),
+         3, kNetskyReason},
+        {"Netsky, zip archive",
+         NetskyMessage(With([](TNetskyMarks& m) { m.AttachmentType = "application/x-zip-compressed; name=\"a.zip\""; })),
+         3, kNetskyReason},
+        {"Netsky, a picture",
+         NetskyMessage(With([](TNetskyMarks& m) { m.AttachmentType = "image/gif; name=\"a.pif\""; })), 255, ""},
+        {"Netsky, two-line text", NetskyMessage(With([](TNetskyMarks& m) { m.Text = "Hello\r\nsee the file"; })), 255,
+         ""},
+        {"Netsky, one line between line breaks",
+         NetskyMessage(With([](TNetskyMarks& m) { m.Text = "\r\nHello, see the file\r\n"; })), 3, kNetskyReason},
+        {"Netsky, text of 79 bytes", NetskyMessage(With([](TNetskyMarks& m) { m.Text = std::string(79, 'x'); })), 3,
+         kNetskyReason},
+        {"Netsky, text of 80 bytes", NetskyMessage(With([](TNetskyMarks& m) { m.Text = std::string(80, 'x'); })), 255,
+         ""},
+        {"Netsky, two text parts", NetskyMessage(With([](TNetskyMarks& m) { m.TextParts = 2; })), 255, ""},
+        {"Netsky, quoted eight-digit boundary",
+         NetskyMessage(With([](TNetskyMarks& m) { m.ContentType = "multipart/mixed; boundary=\"00012345\""; })), 3,
+         kNetskyReason},
+        {"Netsky, quoted -0000001 boundary",
+         NetskyMessage(With([](TNetskyMarks& m) { m.ContentType = "multipart/mixed; boundary=\"-0000001\""; })), 255,
+         ""},
+        {"Netsky, quoted boundary of letters",
+         NetskyMessage(With([](TNetskyMarks& m) { m.ContentType = "multipart/mixed; boundary=\"abcdefgh\""; })), 255,
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::string reason = "unchanged";
+        std::uint16_t extra = 0xBEEF;
+        std::uint8_t result = Module.Consult(255, c.Message, NoTexts, reason, extra);
+        EXPECT_EQ(result, c.Result) << c.Name;
+        if (c.Result == 255) {
+            EXPECT_EQ(reason, "unchanged") << c.Name;
+            EXPECT_EQ(extra, 0xBEEF) << c.Name;
+        } else {
+            EXPECT_EQ(Utf8(reason), c.Reason) << c.Name;
+            EXPECT_EQ(extra, 0) << c.Name;
+        }
+    }
+}
+
+TEST_F(FiltersModuleTest, AWormIsKilledWhateverTheProgramsRulesSaid)
+{
+    TMessageRecord worm = SobigMessage();
+    for (std::uint8_t current : {0, 1, 2, 6, 254, 255}) {
+        std::string reason;
+        std::uint16_t extra = 7;
+        EXPECT_EQ(Module.Consult(current, worm, NoTexts, reason, extra), 3) << int(current);
+    }
+}
+
+TEST_F(FiltersModuleTest, TheExportWritesNothingForAnOrdinaryMessage)
+{
+    TSharedLibrary library(QUORVIX_FILTERS_MODULE);
+    auto filter = reinterpret_cast<TFilterMessage>(library.Symbol("FilterMessage"));
+    ASSERT_NE(filter, nullptr);
+
+    TFilterTextPartInfo part{};
+    part.HeaderLength = 1;
+    part.TextLength = 6;
+    part.Header = part.LowerText = "";
+    part.Text = "Hello";
+    TFilterMessageInfo info{};
+    info.Size = 1234;
+    info.HeaderText = "From: a@example.com\r\nSubject: Lunch\r\nContent-Type: text/plain";
+    info.HeaderTextLength = static_cast<std::uint16_t>(std::strlen(info.HeaderText) + 1);
+    info.LowerHeaderText = info.Subject = info.LowerSubject = "";
+    info.TextPartCount = 1;
+    info.TextParts = &part;
+
+    char reason[kFilterReasonSize];
+    std::memset(reason, 'x', sizeof reason);
+    std::uint16_t extra = 0xBEEF;
+    EXPECT_EQ(filter(-1, &info, reason, &extra), -1);
+    EXPECT_EQ(extra, 0xBEEF);
+    for (char c : reason)
+        ASSERT_EQ(c, 'x');
+
+    // Nothing to look at is no decision either.
+    EXPECT_EQ(filter(-1, nullptr, reason, &extra), -1);
+    info.HeaderText = nullptr;
+    info.TextParts = nullptr;
+    EXPECT_EQ(filter(-1, &info, reason, &extra), -1);
+}
+
+TEST_F(FiltersModuleTest, ManyThreadsShareTheModule)
+{
+    const TMessageRecord messages[] = {SobigMessage(), NetskyMessage({}), SobigMessage("00A1B2C")};
+    const std::uint8_t expected[] = {3, 3, 255};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                int k = (t + i) % 3;
+                std::string reason;
+                std::uint16_t extra = 0;
+                if (Module.Consult(255, messages[k], NoTexts, reason, extra) != expected[k])
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(FiltersModuleMissing, TheProgramRunsWithoutTheModule)
+{
+    TTempHome home;
+    // An executable folder without a module either.
+    SetUpAppInfo(home("bin/quorvix-cli"), home.Folder());
+    WriteFileBytes(home("Garbage.so"), "not a shared library");
+
+    TFiltersDllProxy::ReleaseInstance();
+    TFiltersDllProxy& process = TFiltersDllProxy::Instance();
+    TFiltersDllProxy absent(home("Nowhere/Filters.so"));
+    TFiltersDllProxy garbage(home("Garbage.so"));
+    for (const TFiltersDllProxy* proxy : {&process, &absent, &garbage}) {
+        EXPECT_FALSE(proxy->IsLoaded());
+        EXPECT_EQ(proxy->ModuleVersion(), 0u);
+        EXPECT_EQ(proxy->ModuleDate(), kEmptyDate);
+        std::string reason = "unchanged";
+        std::uint16_t extra = 5;
+        EXPECT_EQ(proxy->Consult(255, SobigMessage(), {}, reason, extra), 255);
+        EXPECT_EQ(proxy->Consult(0, TMessageRecord(), {}, reason, extra), 255);
+        EXPECT_EQ(reason, "unchanged");
+        EXPECT_EQ(extra, 5);
+    }
+    TFiltersDllProxy::ReleaseInstance();
+}
+
+TEST(FiltersModuleInstall, APendingModuleReplacesTheHomesOne)
+{
+    TTempHome home;
+    EXPECT_FALSE(TFiltersDllProxy::InstallPendingModule()); // nothing waiting
+
+    // The version of a waiting module is read through a proxy of its own.
+    std::string pending = home(std::string(kUpdatesFolder) + kFiltersModuleName);
+    fs::copy_file(QUORVIX_FILTERS_MODULE, pending);
+    EXPECT_EQ(TFiltersDllProxy(pending).ModuleVersion(), 2004032601u);
+
+    WriteFileBytes(home(kFiltersModuleName), "old module");
+    EXPECT_TRUE(TFiltersDllProxy::InstallPendingModule());
+    EXPECT_FALSE(fs::exists(pending));
+    EXPECT_EQ(ReadFileBytes(home(kFiltersModuleName)), ReadFileBytes(QUORVIX_FILTERS_MODULE));
+
+    TFiltersDllProxy::ReleaseInstance();
+    EXPECT_EQ(TFiltersDllProxy::Instance().ModuleVersion(), 2004032601u);
+    TFiltersDllProxy::ReleaseInstance();
+}
+
+TEST(FiltersModuleInstall, AFailedCopyLeavesThePendingModuleForTheNextStart)
+{
+    TTempHome home;
+    std::string pending = home(std::string(kUpdatesFolder) + kFiltersModuleName);
+    WriteFileBytes(pending, "new module");
+    // A folder where the module should be cannot be replaced by a file.
+    fs::create_directories(home(std::string(kFiltersModuleName) + "/x"));
+    EXPECT_FALSE(TFiltersDllProxy::InstallPendingModule());
+    EXPECT_EQ(ReadFileBytes(pending), "new module");
+}
+
+TEST(FiltersModuleInstall, InitPlacesTheRuleModuleInTheHome)
+{
+    TTempHome scratch;
+    std::string home = scratch("cli/");
+    fs::create_directories(home);
+    ASSERT_EQ(RunCli(home, {"init"}).ExitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home + kFiltersModuleName), ReadFileBytes(QUORVIX_FILTERS_MODULE));
+
+    // A module already in the home (an installed update) stays.
+    WriteFileBytes(home + kFiltersModuleName, "updated module");
+    ASSERT_EQ(RunCli(home, {"init"}).ExitCode, 0);
+    EXPECT_EQ(ReadFileBytes(home + kFiltersModuleName), "updated module");
+}
