@@ -1,0 +1,92 @@
+#pragma once
+#include "app/date_time.h"
+#include "filtering/filter_codes.h"
+#include "filtering/filter_record.h"
+#include "filtering/filters_file_header.h"
+#include "storage/data_file.h"
+
+#include <cstdint>
+#include <string>
+
+// Data/Filters.dat: every rule, friend entry and suspicious test. The order of the
+// records is the order of evaluation; the ordered rewrite puts them in the order that
+// makes the actions' precedence: kill rules with KillAnyway, accept rules and friends,
+// the other kill rules, spam rules, suspicious rules.
+//
+// Each user makes an instance for one operation. The first opener validates (and
+// rebuilds) the file; a fresh file receives the user rules of Filters.usr once.
+class TFiltersFile : public TSequentialDataFile {
+public:
+    TFiltersFile();
+    ~TFiltersFile() override = default;
+
+    // What the scans (First, ReadNext, ...) pass; a new instance passes every kind,
+    // user and system records. Suspicious tests pass whatever user and system say.
+    void IterateByKinds(const TCodeSet& kinds, bool includeUser, bool includeSystem);
+    void IterateByActions(const TCodeSet& actions, bool includeUser, bool includeSystem,
+                          bool includeWithoutKillAnyway, bool includeWithKillAnyway);
+
+    // The position of the first record the current iteration passes that is similar to
+    // the rule; -1 when none.
+    std::int64_t FindSimilar(const TGeneralFilterRecord& filter);
+
+    // Single fields of the record at a position, in place.
+    std::uint8_t ReadAttributesAt(std::int64_t position);
+    std::int32_t ReadHitCountAt(std::int64_t position);
+    void WriteHitCountAt(std::int64_t position, std::int32_t hitCount);
+    // Gives every record with the action (4 or 5) the recipients.
+    void SetRecipientsForAction(std::uint8_t action, std::uint16_t recipients);
+
+    // Rewrites the file in evaluation order without deleted records and without
+    // records of other actions (ignored suspicious tests); with the safety copy the
+    // user records also go to Filters.usr.
+    void OrderedRewrite(bool writeSafetyCopy);
+    // The user records of the kinds to a side file (Filters.bak, Friends.bak).
+    void Export(const std::string& path, const TCodeSet& kinds);
+    // The records of the kinds in a side file that have no similar record here; with
+    // add they are appended (hit counts 0), with add and rewrite the file is then
+    // rewritten in order (without the safety copy). Returns their number.
+    int Import(const std::string& path, const TCodeSet& kinds, bool add, bool rewrite);
+
+    // The header fields, in place.
+    std::uint32_t FiltersVersion();
+    void SetFiltersVersion(std::uint32_t version);
+    TDateTime FiltersDate();
+    std::uint32_t UpdateNumber();
+    void SetUpdateNumber(std::uint32_t number);
+    bool UserRulesMerged();
+    void SetUserRulesMerged(bool merged);
+
+    // The framework's rebuild, followed by the ordered rewrite with the safety copy.
+    void Rebuild(THeaderCheckResult& result) override;
+
+    TFilterRecord& FilterRecord() { return static_cast<TFilterRecord&>(*Record); }
+
+protected:
+    bool AcceptScanRecord(const TManyRecordsDataFileRecord& record) const override;
+
+private:
+    struct TIteration {
+        bool ByActions = false;
+        TCodeSet Kinds = kAllKinds;
+        TCodeSet Actions;
+        bool IncludeUser = true;
+        bool IncludeSystem = true;
+        bool IncludeWithoutKillAnyway = true;
+        bool IncludeWithKillAnyway = true;
+    };
+
+    TFiltersFileHeader& FiltersHeader() { return static_cast<TFiltersFileHeader&>(*Header); }
+    void MergeUserRules();
+    std::uint32_t ReadHeaderU32(std::int64_t offset);
+    void WriteHeaderU32(std::int64_t offset, std::uint32_t value);
+
+    TIteration Iteration;
+};
+
+// The date of a filters version (its ten-digit decimal form begins YYYYMMDD);
+// kEmptyDate for 0 or a number that names no date.
+TDateTime FiltersDateOfVersion(std::uint32_t version);
+// The filters version in a filters file's header, read without opening the file for
+// use; false when there is no readable filters file.
+bool PeekFiltersVersion(const std::string& path, std::uint32_t& version);

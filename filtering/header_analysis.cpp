@@ -1,0 +1,356 @@
+#include "filtering/header_analysis.h"
+
+#include "app/mime_library.h"
+#include "app/utilities.h"
+#include "platform/codec.h"
+#include "platform/mbcs.h"
+
+#include <gmime/gmime.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// Byte sets of the field table, by type code 0–38.
+bool InTable(int type, std::initializer_list<int> codes)
+{
+    for (int c : codes)
+        if (c == type)
+            return true;
+    return false;
+}
+
+std::string Trim(const std::string& text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Tokens of the scan: the value cut at the separators (never inside a multi-byte character).
+std::vector<std::string> Tokens(const std::string& value)
+{
+    static const char kSeparators[] = "<>()[]/,: \t\r\n\"'=";
+    std::vector<std::string> tokens;
+    std::string current;
+    for (std::size_t i = 0; i < value.size();) {
+        std::size_t n = CharLength(value, i);
+        if (n == 1 && value[i] != '\0' && std::strchr(kSeparators, value[i])) {
+            if (!current.empty())
+                tokens.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.append(value, i, n);
+        }
+        i += n;
+    }
+    if (!current.empty())
+        tokens.push_back(std::move(current));
+    return tokens;
+}
+
+// The first "@" on a character boundary, and whether a "." follows it.
+bool SplitAtSign(const std::string& token, std::size_t& at)
+{
+    at = AnsiFind(token, "@");
+    return at != std::string::npos && AnsiFind(token, ".", at + 1) != std::string::npos;
+}
+
+void AddParts(std::vector<std::string>& out, const std::string& address, bool wantUser, bool wantDomain)
+{
+    if (wantUser && wantDomain) {
+        out.push_back(address);
+        return;
+    }
+    std::size_t at = AnsiFind(address, "@");
+    if (wantUser)
+        out.push_back(at == std::string::npos ? std::string() : address.substr(0, at));
+    else if (wantDomain)
+        out.push_back(at == std::string::npos ? std::string() : address.substr(at + 1));
+}
+
+// The mailboxes of a parsed list, group members included, as code-page addresses.
+void CollectMailboxes(InternetAddressList* list, std::vector<std::string>& out, bool firstOnly)
+{
+    int count = list ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < count && !(firstOnly && !out.empty()); ++i) {
+        InternetAddress* a = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+            const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
+            out.push_back(Utf8ToCodePage(addr ? addr : ""));
+        } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
+            CollectMailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), out, firstOnly);
+        }
+    }
+}
+
+std::vector<std::string> ParseAddressList(const std::string& value, bool firstOnly)
+{
+    InitMimeLibrary();
+    std::vector<std::string> out;
+    std::string utf8 = CodePageToUtf8(value);
+    InternetAddressList* list = internet_address_list_parse(nullptr, utf8.c_str());
+    if (list) {
+        CollectMailboxes(list, out, firstOnly);
+        g_object_unref(list);
+    }
+    return out;
+}
+
+bool IsDottedIPv4(const std::string& token)
+{
+    int parts = 0;
+    std::size_t i = 0;
+    while (i <= token.size()) {
+        std::size_t dot = token.find('.', i);
+        if (dot == std::string::npos)
+            dot = token.size();
+        std::size_t length = dot - i;
+        if (length == 0 || length > 3 || std::stoi(token.substr(i, length)) > 255)
+            return false;
+        ++parts;
+        i = dot + 1;
+    }
+    return parts == 4;
+}
+
+} // namespace
+
+const std::vector<std::string>& HeaderNames()
+{
+    static const std::vector<std::string> names = {
+        "Cc", "Comments", "Content-Length", "Content-Type", "Content-Transfer-Encoding", "Date", "Delivered-To",
+        "Encrypted", "Errors-To", "From", "In-Reply-To", "Keywords", "Message-Id", "MIME-Version", "Organization",
+        "Priority", "Received", "Received(Only First)", "Received(Except First)", "References", "Reply-To",
+        "Return-Path", "Sender", "Status", "Subject", "To", "X-Complain-To", "X-Advertisement",
+        "X-Authentication-Warning", "X-BulkEmail", "X-Distribution", "X-Info", "X-Loop", "X-Mailer",
+        "X-MIME-Autoconverted", "X-Removal", "X-Sender", "X-Uidl"};
+    return names;
+}
+
+int HeaderFieldType(const std::string& name)
+{
+    if (AnsiSameText(name, "messagetext"))
+        return kMessageTextField;
+    const auto& names = HeaderNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (AnsiSameText(name, names[i]))
+            return static_cast<int>(i) + 1;
+    return kNoField;
+}
+
+int ReceivedFieldType(const std::string& name)
+{
+    int type = HeaderFieldType(name);
+    return IsReceivedFieldType(type) ? type : kNoField;
+}
+
+bool IsReceivedFieldType(int type)
+{
+    return type == kReceivedField || type == kReceivedOnlyFirstField || type == kReceivedExceptFirstField;
+}
+
+bool CarriesAddresses(int type)
+{
+    return InTable(type, {0, 1, 7, 9, 10, 17, 18, 19, 21, 22, 23, 26, 27});
+}
+
+bool CarriesDomains(int type)
+{
+    return CarriesAddresses(type) || type == kMessageIdField;
+}
+
+bool CarriesAddresses(const std::string& name)
+{
+    return CarriesAddresses(HeaderFieldType(name));
+}
+
+bool CarriesDomains(const std::string& name)
+{
+    return CarriesDomains(HeaderFieldType(name));
+}
+
+std::vector<std::string> ExtractAddresses(int type, const std::string& value, bool wantUser, bool wantDomain)
+{
+    std::vector<std::string> out;
+    if (value.empty())
+        return out;
+    if (type == kFromField || type == kReplyToField || type == kSenderField || type == kToField
+        || type == kCcField) {
+        bool single = type != kToField && type != kCcField;
+        for (const std::string& address : ParseAddressList(value, single))
+            if (IsValidEmailAddress(address))
+                AddParts(out, address, wantUser, wantDomain);
+        return out;
+    }
+    bool addresses = CarriesAddresses(type);
+    if (!addresses && !CarriesDomains(type))
+        return out;
+    for (const std::string& token : Tokens(value)) {
+        std::size_t at = 0;
+        if (!SplitAtSign(token, at))
+            continue;
+        if (addresses)
+            AddParts(out, token, wantUser, wantDomain);
+        else if (wantDomain)
+            out.push_back(token.substr(at + 1));
+    }
+    return out;
+}
+
+std::vector<std::string> ExtractAddresses(const std::string& name, const std::string& value, bool wantUser,
+                                          bool wantDomain)
+{
+    return ExtractAddresses(HeaderFieldType(name), value, wantUser, wantDomain);
+}
+
+std::string MailboxAddress(const std::string& value)
+{
+    std::vector<std::string> found = ParseAddressList(value, true);
+    return found.empty() ? std::string() : found.front();
+}
+
+TDateTime HeaderDate(const std::string& value)
+{
+    InitMimeLibrary();
+    std::string utf8 = CodePageToUtf8(value);
+    GDateTime* parsed = g_mime_utils_header_decode_date(utf8.c_str());
+    if (!parsed)
+        return 0;
+    GDateTime* local = g_date_time_to_local(parsed);
+    g_date_time_unref(parsed);
+    if (!local)
+        return 0;
+    TDateTime date = 0, time = 0;
+    bool ok = TryEncodeDate(g_date_time_get_year(local), g_date_time_get_month(local),
+                            g_date_time_get_day_of_month(local), date)
+           && TryEncodeTime(g_date_time_get_hour(local), g_date_time_get_minute(local),
+                            g_date_time_get_second(local), 0, time);
+    g_date_time_unref(local);
+    if (!ok)
+        return 0;
+    return date >= 0 ? date + time : date - time;
+}
+
+bool IsLegalDate(const std::string& value)
+{
+    return HeaderDate(value) != 0;
+}
+
+TDateTime DateOrNow(const std::string& value)
+{
+    TDateTime date = HeaderDate(value);
+    return date != 0 ? date : Now();
+}
+
+std::string NormaliseReceived(int type, const std::string& value)
+{
+    if (type != kReceivedOnlyFirstField && type != kReceivedExceptFirstField)
+        return value;
+    std::size_t lf = value.rfind('\n');
+    if (lf == std::string::npos)
+        return value;
+    if (type == kReceivedOnlyFirstField)
+        return value.substr(lf + 1);
+    std::size_t end = lf > 0 && value[lf - 1] == '\r' ? lf - 1 : lf;
+    return value.substr(0, end);
+}
+
+bool StripReceivedDates(const std::string& text, std::string& stripped)
+{
+    bool allLegal = true;
+    std::vector<std::string> kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        std::string line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+        start = lf == std::string::npos ? text.size() : lf + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::size_t semicolon = line.find(';');
+        if (semicolon != std::string::npos) {
+            if (!IsLegalDate(Trim(line.substr(semicolon + 1))))
+                allLegal = false;
+            line.resize(semicolon);
+        }
+        kept.push_back(std::move(line));
+    }
+    stripped = StringListText(kept);
+    return allLegal;
+}
+
+TReceivedInfo ExtractReceived(const std::string& text)
+{
+    TReceivedInfo info;
+    for (const std::string& token : Tokens(text)) {
+        std::size_t at = 0;
+        if (AnsiFind(token, "@") != std::string::npos) {
+            if (SplitAtSign(token, at)) {
+                info.Hosts.push_back(token.substr(at + 1));
+                info.Addresses.push_back(token);
+            }
+            continue;
+        }
+        if (token.find('.') == std::string::npos)
+            continue;
+        if (token.find_first_not_of("0123456789.") != std::string::npos) {
+            info.Hosts.push_back(token);
+            std::size_t n = token.size();
+            if (n >= 3 && token[n - 3] == '.' && IsLetter(token[n - 2]) && IsLetter(token[n - 1]))
+                info.CountryCodes.push_back(AnsiLowerCase(token.substr(n - 2)));
+        } else if (IsDottedIPv4(token)) {
+            info.Hosts.push_back(token);
+        }
+    }
+    return info;
+}
+
+TReceivedInfo AnalyseReceived(int type, const std::string& value)
+{
+    std::string stripped;
+    StripReceivedDates(NormaliseReceived(type, value), stripped);
+    return ExtractReceived(stripped);
+}
+
+TDateTime ReceivedDate(const std::string& value)
+{
+    std::string first = value.substr(0, value.find('\n'));
+    std::size_t semicolon = first.find(';');
+    if (semicolon == std::string::npos)
+        return Now();
+    return DateOrNow(Trim(first.substr(semicolon + 1)));
+}
+
+std::string AttachmentFileName(const std::string& value)
+{
+    static const std::string kKey = "filename=";
+    std::size_t key = AnsiFind(AnsiLowerCase(value), kKey);
+    if (key == std::string::npos)
+        return {};
+    std::string name = value.substr(key + kKey.size());
+    name = Trim(name.substr(0, name.find(';')));
+    if (!name.empty() && (name.front() == '"' || name.front() == '\''))
+        name.erase(0, 1);
+    if (!name.empty() && (name.back() == '"' || name.back() == '\''))
+        name.pop_back();
+    name = Trim(name);
+    // Only the last part of a path; the separators are looked for on character
+    // boundaries, since a double-byte character may end with the byte of "\".
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t n = CharLength(name, i);
+        if (n == 1 && (name[i] == '\\' || name[i] == ':'))
+            cut = i + 1;
+        i += n;
+    }
+    return name.substr(cut);
+}
