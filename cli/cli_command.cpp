@@ -61,6 +61,15 @@ int Fail(int exitCode, const std::string& codePageText)
     return exitCode;
 }
 
+std::string ReadInputLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return Utf8ToCodePage(line);
+}
+
 bool LockHome()
 {
     static TInstanceLock lock;

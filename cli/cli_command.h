@@ -40,6 +40,10 @@ void PrintFields(std::ostream& out, const std::vector<std::string>& codePageFiel
 // One error line on standard error; returns the exit code for convenience.
 int Fail(int exitCode, const std::string& codePageText);
 
+// One line of standard input without its line end, in the code page (passwords given
+// with --password-stdin); empty at the end of the input.
+std::string ReadInputLine();
+
 // Takes the single-instance lock of the home for a command that writes data files;
 // false (after printing string 1367) when another instance holds it.
 bool LockHome();
