@@ -72,7 +72,8 @@ std::string Utf8ToCodePage(std::string_view text)
 
 std::string CharsetToCodePage(std::string_view text, const std::string& charset)
 {
-    if (charset.empty() || IsAscii(text))
+    // No shortcut for ASCII bytes: ISO-2022-JP, UTF-7 and HZ are seven-bit charsets.
+    if (charset.empty() || text.empty())
         return std::string(text);
     std::string out;
     return Convert(text, CodePageCharset(), charset.c_str(), out) ? out : std::string(text);
