@@ -131,8 +131,8 @@ public:
     bool HasFormattableText() const;
 
 private:
-    void ReadFixed(TFileStream& stream);
-    bool ReadLengthTables(TFileStream& stream);
+    void ReadFixed(TFileStream& stream, std::uint16_t& partCount, std::uint16_t& attachmentCount);
+    bool ReadLengthTables(TFileStream& stream, std::uint16_t partCount, std::uint16_t attachmentCount);
     std::string BuildFullText(bool formatted) const;
 
     std::string UidlValue;
