@@ -10,7 +10,9 @@
 #include <string>
 
 // One lock and one open counter per file class. The lock guards only the open and
-// close protocol (counter, validation, rebuild, closed flag). Counters are kept per
+// close protocol (counter, validation, rebuild, closed flag). It is re-entrant, as a
+// rebuild may open a second object of the same class (the inbox rebuild opens the
+// UIDL file, whose rebuild opens the inbox file). Counters are kept per
 // file, so that per-account files (inbox, UIDL) count each account on its own.
 class TLock {
 public:
@@ -18,7 +20,7 @@ public:
     void Leave() { Mutex.unlock(); }
 
 private:
-    std::mutex Mutex;
+    std::recursive_mutex Mutex;
 };
 
 struct TFileClassState {

@@ -1,0 +1,98 @@
+#pragma once
+#include "app/date_time.h"
+#include "storage/data_file.h"
+#include "storage/message_record.h"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+// Message counts per folder: inbox, deleted, killed.
+using TFolderCounts = std::array<std::int32_t, 3>;
+// A set of status values, one bit per value 0-127.
+using TFolderSet = std::bitset<128>;
+
+// Header of an inbox file: the common many-records header, then
+//   29  12  FolderTotals: messages in inbox, deleted, killed (signed 32-bit each)
+//   41  12  FolderUnread: unread messages in the same folders
+// HeaderSize 53. A negative unread count marks a file that was not closed cleanly.
+class TInboxFileHeader : public TManyRecordsDataFileHeader {
+public:
+    static constexpr std::int64_t kFolderTotalsOffset = 29;
+    static constexpr std::uint16_t kMajorVersion = 1;
+    static constexpr std::uint16_t kMinorVersion = 20;
+
+    TInboxFileHeader();
+
+    bool Validate(THeaderCheckResult& result) override;
+    std::unique_ptr<TDataFileHeader> Clone() const override;
+    void Read(TFileStream& stream) override;
+    void Write(TFileStream& stream) override;
+
+    TFolderCounts FolderTotals{};
+    TFolderCounts FolderUnread{};
+};
+
+// What ReadSummaryAt reads: the record's fixed part only.
+struct TMessageSummary {
+    std::uint8_t Folder = 0;
+    std::uint16_t Flags = 0;
+    bool ReadMark = false;
+};
+
+// Data/Mail/Inbox<N>.dat: the local index of every message seen on one account's
+// server. Scans list the records of the view filter below.
+class TInboxFile : public TSequentialDataFile {
+public:
+    explicit TInboxFile(std::int32_t accountId);
+
+    std::int32_t AccountId() const { return Account; }
+
+    // Folders {0, 1, 2}, no other filter, then First.
+    void ResetView();
+    void SetView(const TFolderSet& folders, bool markFilter, std::uint16_t markMask, bool recentFilter,
+                 TDateTime recentSince, bool unreadOnly);
+
+    // ReadSelected (kRead... bits) at the scan position, then FindNext.
+    void ReadNextSelected(TMessageRecord& record, int what);
+    void ReadSelectedAt(TMessageRecord& record, int what, std::int64_t position);
+    TMessageSummary ReadSummaryAt(std::int64_t position);
+
+    // Single fields written (and read) in place at a record position.
+    void SetTimeReceivedAt(TDateTime timeReceived, std::int64_t position);
+    void SetReadMarkAt(bool readMark, std::int64_t position);
+    void SetFlagsAt(std::uint16_t flags, std::int64_t position);
+    void SetUidlAt(const std::string& uidl, std::int64_t position);
+    void SetPreferredTextPartAt(std::uint16_t part, std::int64_t position);
+    bool ReadMarkAt(std::int64_t position);
+    std::uint16_t FlagsAt(std::int64_t position);
+
+    // Marks the record removed and deletes its saved attachment files.
+    void DeleteMessageAt(std::int64_t position);
+    // DeleteMessageAt for every record in the folder; the header counts stay as they are.
+    void ClearFolder(std::uint8_t folder);
+    // The first record of the inbox or deleted folder (not killed) with exactly this
+    // UIDL; -1 when there is none.
+    std::int64_t FindByUidl(const std::string& uidl);
+
+    void ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread);
+    void WriteFolderCounts(const TFolderCounts& totals, const TFolderCounts& unread);
+
+    // Recounts the folders, decodes the header words of files older than 1.20 and
+    // rebuilds the account's UIDL file after it.
+    void Rebuild(THeaderCheckResult& result) override;
+
+    TFolderSet ViewFolders;
+    bool MarkFilter = false;
+    std::uint16_t MarkMask = 0;
+    bool RecentFilter = false;
+    TDateTime RecentSince = 0;
+    bool UnreadOnly = false;
+
+protected:
+    bool AcceptScanRecord(const TManyRecordsDataFileRecord& record) const override;
+
+private:
+    std::int32_t Account;
+};

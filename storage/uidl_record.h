@@ -1,0 +1,29 @@
+#pragma once
+#include "storage/data_file_record.h"
+
+#include <cstdint>
+#include <string>
+
+// One POP3 unique id. Record layout (offsets from the record start):
+//   0  2  begin mark
+//   2  1  status: 0 live, 0x7F deleted
+//   3  2  UidlLength L: the UIDL's bytes plus one terminating zero byte
+//   5  L  the UIDL's bytes and the zero byte, plain
+// 5+L  2  end mark
+class TUidlRecord : public TSequentialDataFileRecord {
+public:
+    // UidlLength is 16 bits: longer UIDLs (POP3 allows 70 characters) are cut to fit.
+    static constexpr std::size_t kMaxUidlLength = 65534;
+
+    std::unique_ptr<TDataFileRecord> Clone() const override;
+    void Read(TFileStream& stream) override;
+    void Write(TFileStream& stream) override;
+    // Steps over the UIDL by its length and reads the end mark.
+    void Skip(TFileStream& stream) override;
+
+    // Uidl := text, UidlLength := its length + 1.
+    void SetUidl(const std::string& text);
+
+    std::uint16_t UidlLength = 0;
+    std::string Uidl;
+};

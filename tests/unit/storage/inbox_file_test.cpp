@@ -1,0 +1,407 @@
+// The inbox file: views, in-place writes, removal with attachments, rebuilds and
+// damaged files.
+#include "storage/inbox_file.h"
+#include "storage/uidl_file.h"
+
+#include "app/global_names.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TSample {
+    std::string Uidl;
+    std::uint8_t Folder = kInboxFolder;
+    bool Read = false;
+    std::uint16_t Flags = 0;
+    TDateTime Received = 0;
+};
+
+TMessageRecord MakeMessage(const TSample& s)
+{
+    TMessageRecord m;
+    m.Status = s.Folder;
+    m.SetUidl(s.Uidl);
+    m.ReadMark = s.Read;
+    m.Flags = s.Flags;
+    m.TimeReceived = s.Received;
+    m.SetHeaderText("Subject: " + s.Uidl);
+    m.AddTextPart({0, 0, "Content-Type: text/plain", "text of " + s.Uidl});
+    m.PreferredTextPart = 1;
+    return m;
+}
+
+// Appends the samples; returns their positions.
+std::vector<std::int64_t> AddMessages(TInboxFile& inbox, const std::vector<TSample>& samples)
+{
+    std::vector<std::int64_t> positions;
+    for (const TSample& s : samples) {
+        TMessageRecord m = MakeMessage(s);
+        inbox.Append(m);
+        positions.push_back(m.Position);
+    }
+    return positions;
+}
+
+// The UIDLs of the current view, read with the summary fields only.
+std::vector<std::string> Listed(TInboxFile& inbox)
+{
+    std::vector<std::string> uidls;
+    TMessageRecord m;
+    while (!inbox.AtEnd()) {
+        inbox.ReadNextSelected(m, 0);
+        if (!inbox.Stream.Good() || !m.IsValid())
+            break;
+        uidls.push_back(m.Uidl());
+        inbox.GoToNext();
+    }
+    inbox.EndScan();
+    return uidls;
+}
+
+std::vector<std::string> UidlsOf(TUidlFile& file)
+{
+    std::vector<std::string> uidls;
+    TUidlRecord r;
+    file.First();
+    while (!file.AtEnd()) {
+        file.ReadNext(r);
+        if (file.Stream.Good() && r.IsValid())
+            uidls.push_back(r.Uidl);
+        file.GoToNext();
+    }
+    file.EndScan();
+    return uidls;
+}
+
+TFolderSet Folders(std::initializer_list<int> folders)
+{
+    TFolderSet set;
+    for (int f : folders)
+        set.set(static_cast<std::size_t>(f));
+    return set;
+}
+
+std::int32_t I32At(const std::string& bytes, std::size_t offset)
+{
+    std::int32_t v;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+}
+
+void PutI32At(std::string& bytes, std::size_t offset, std::int32_t v)
+{
+    std::memcpy(bytes.data() + offset, &v, 4);
+}
+
+// The header lines of a corpus message (without its mbox "From " line), with CR LF.
+std::string HeaderLinesOf(const std::string& file)
+{
+    std::string text = ReadFileBytes(std::string(QUORVIX_TEST_DATA) + "/" + file);
+    std::string out;
+    std::size_t start = text.find('\n') + 1;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        if (line.empty())
+            break;
+        out += (out.empty() ? "" : "\r\n") + line;
+        start = end + 1;
+    }
+    return out;
+}
+
+class InboxFileTest : public ::testing::Test {
+protected:
+    TTempHome Home;
+    std::string Inbox = InboxFilePath(1);
+};
+
+} // namespace
+
+TEST_F(InboxFileTest, NewFileIsTheHeaderAlone)
+{
+    {
+        TInboxFile inbox(1);
+        EXPECT_TRUE(inbox.Created);
+        EXPECT_EQ(inbox.Header->HeaderSize, 53);
+    }
+    std::string bytes = ReadFileBytes(Inbox);
+    ASSERT_EQ(bytes.size(), 53u);
+    EXPECT_EQ(bytes.substr(0, 16), std::string("kdmqxinbox\0\0\0\0\0\0", 16));
+    EXPECT_EQ(bytes.substr(16, 5), std::string("\x01\x00\x14\x00\x01", 5)) << "version 1.20, closed";
+    EXPECT_EQ(bytes.substr(21), std::string(32, '\0'));
+    EXPECT_EQ(Inbox, Home("Data/Mail/Inbox1.dat"));
+}
+
+TEST_F(InboxFileTest, ViewFilters)
+{
+    TInboxFile inbox(1);
+    std::vector<std::int64_t> at = AddMessages(inbox, {{"in-unread", 0, false, 0, 100},
+                                                       {"in-spam-read", 0, true, kSpamFlag, 200},
+                                                       {"deleted-friend", 1, false, kFromFriendFlag, 300},
+                                                       {"killed-unread", 2, false, kSpamFlag, 400},
+                                                       {"killed-read", 2, true, kComplaintSentFlag, 500},
+                                                       {"removed", 2, false, 0, 600}});
+    inbox.DeleteAt(at[5]);
+
+    struct TCase {
+        TFolderSet Folders;
+        bool MarkFilter;
+        std::uint16_t MarkMask;
+        bool RecentFilter;
+        TDateTime Since;
+        bool UnreadOnly;
+        std::vector<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {Folders({2}), false, 0, false, 0, true, {"killed-unread"}},
+        {Folders({0, 1}), false, 0, false, 0, false, {"in-unread", "in-spam-read", "deleted-friend"}},
+        {Folders({0, 1, 2}), true, 0xFFFF, false, 0, false, {"in-spam-read", "deleted-friend", "killed-unread"}},
+        {Folders({0, 1, 2}), true, kSpamFlag, false, 0, false, {"in-spam-read", "killed-unread"}},
+        {Folders({0, 1, 2}), true, kComplaintSentFlag, false, 0, false, {}}, // only bits 1, 2, 4 count
+        {Folders({0, 1, 2}), false, 0, true, 300, false, {"deleted-friend", "killed-unread", "killed-read"}},
+        {Folders({0, 1, 2}), false, 0, false, 0, true, {"in-unread", "deleted-friend", "killed-unread"}},
+        {Folders({127}), false, 0, false, 0, false, {"removed"}},
+    };
+    for (const TCase& c : cases) {
+        inbox.SetView(c.Folders, c.MarkFilter, c.MarkMask, c.RecentFilter, c.Since, c.UnreadOnly);
+        EXPECT_EQ(Listed(inbox), c.Expected) << c.Folders.to_string().substr(120);
+    }
+    inbox.ResetView();
+    EXPECT_EQ(Listed(inbox),
+              (std::vector<std::string>{"in-unread", "in-spam-read", "deleted-friend", "killed-unread", "killed-read"}));
+}
+
+TEST_F(InboxFileTest, InPlaceWritesChangeOnlyTheirField)
+{
+    TInboxFile inbox(1);
+    std::int64_t p = AddMessages(inbox, {{"a"}, {"b", 1, true, kSpamFlag}})[0];
+    struct TCase {
+        const char* Name;
+        std::function<void()> Write;
+        std::size_t Offset, Size;
+    };
+    const TCase cases[] = {
+        {"time", [&] { inbox.SetTimeReceivedAt(45123.75, p); }, 3, 8},
+        {"read mark", [&] { inbox.SetReadMarkAt(true, p); }, 11, 1},
+        {"flags", [&] { inbox.SetFlagsAt(kSuspiciousFlag | kErrorMessageSentFlag, p); }, 12, 2},
+        {"uidl", [&] { inbox.SetUidlAt("new-uidl", p); }, 14, 128},
+        {"preferred part", [&] { inbox.SetPreferredTextPartAt(7, p); }, 161, 2},
+        {"folder", [&] { inbox.SetStatusAt(kKilledFolder, p); }, 2, 1},
+    };
+    for (const TCase& c : cases) {
+        std::string before = ReadFileBytes(Inbox);
+        c.Write();
+        std::string after = ReadFileBytes(Inbox);
+        ASSERT_EQ(after.size(), before.size()) << c.Name;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            bool inField = i >= p + c.Offset && i < p + c.Offset + c.Size;
+            if (!inField) {
+                ASSERT_EQ(after[i], before[i]) << c.Name << " changed byte " << i;
+            }
+        }
+        EXPECT_NE(after, before) << c.Name;
+    }
+    TMessageSummary s = inbox.ReadSummaryAt(p);
+    EXPECT_EQ(s.Folder, kKilledFolder);
+    EXPECT_TRUE(s.ReadMark);
+    EXPECT_EQ(s.Flags, kSuspiciousFlag | kErrorMessageSentFlag);
+    EXPECT_TRUE(inbox.ReadMarkAt(p));
+    EXPECT_EQ(inbox.FlagsAt(p), kSuspiciousFlag | kErrorMessageSentFlag);
+    TMessageRecord m;
+    inbox.ReadSelectedAt(m, kReadPreferredPart, p);
+    EXPECT_EQ(m.Uidl(), "new-uidl");
+    EXPECT_EQ(m.TimeReceived, 45123.75);
+    EXPECT_EQ(m.PreferredTextPart, 7);
+    EXPECT_TRUE(m.IsValid());
+}
+
+TEST_F(InboxFileTest, FindByUidlSearchesInboxAndDeletedOnly)
+{
+    TInboxFile inbox(1);
+    std::vector<std::int64_t> at =
+        AddMessages(inbox, {{"killed", 2}, {"inbox", 0}, {"deleted", 1}, {"removed", 0}, {"inbox", 1}});
+    inbox.DeleteAt(at[3]);
+    inbox.SetView(Folders({2}), false, 0, false, 0, false);
+    EXPECT_EQ(inbox.FindByUidl("inbox"), at[1]) << "the first of two";
+    EXPECT_EQ(inbox.FindByUidl("deleted"), at[2]);
+    EXPECT_EQ(inbox.FindByUidl("killed"), -1);
+    EXPECT_EQ(inbox.FindByUidl("removed"), -1);
+    EXPECT_EQ(inbox.FindByUidl("INBOX"), -1) << "case-sensitive";
+    EXPECT_EQ(inbox.FindByUidl(""), -1);
+    EXPECT_EQ(inbox.ViewFolders, Folders({2})) << "the caller's view is kept";
+}
+
+TEST_F(InboxFileTest, ClearFolderRemovesRecordsAndTheirAttachmentFiles)
+{
+    std::string folder = Home("Data/Mail/Attachments/1/");
+    fs::create_directories(folder);
+    const std::string kept = folder + "2406101200", gone1 = folder + "2406101201", gone2 = folder + "2406101201_1";
+    const std::string outside = Home("Data/Accounts.dat");
+    for (const std::string& f : {kept, gone1, gone2, outside})
+        WriteFileBytes(f, "data");
+
+    TInboxFile inbox(1);
+    auto add = [&](const std::string& uidl, std::uint8_t f, std::vector<std::string> files) {
+        TMessageRecord m = MakeMessage({uidl, f});
+        for (const std::string& name : files)
+            m.AddAttachmentPart({0, 0, "Content-Type: application/octet-stream", name});
+        inbox.Append(m);
+    };
+    add("in", kInboxFolder, {kept});
+    add("del-1", kDeletedFolder, {gone1, folder + "missing"});
+    add("killed", kKilledFolder, {});
+    add("del-2", kDeletedFolder, {gone2, outside, folder + "../1/../../Accounts.dat"});
+    const TFolderCounts totals{1, 2, 1}, unread{1, 2, 1};
+    inbox.WriteFolderCounts(totals, unread);
+
+    inbox.ClearFolder(kDeletedFolder);
+
+    EXPECT_FALSE(fs::exists(gone1));
+    EXPECT_FALSE(fs::exists(gone2));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(fs::exists(outside)) << "only files in the attachments folder are deleted";
+    EXPECT_EQ(inbox.ReadDeletedCount(), 2u);
+    inbox.ResetView();
+    EXPECT_EQ(Listed(inbox), (std::vector<std::string>{"in", "killed"}));
+    TFolderCounts t{}, u{};
+    inbox.ReadFolderCounts(t, u);
+    EXPECT_EQ(t, totals) << "the counts belong to the main window";
+    EXPECT_EQ(u, unread);
+    EXPECT_EQ(I32At(ReadFileBytes(Inbox), 33), 2);
+}
+
+TEST_F(InboxFileTest, OldVersionIsRebuiltWithDecodedHeadersAndCounts)
+{
+    const std::string header = HeaderLinesOf("gb2312_subject.eml");
+    ASSERT_NE(header.find("Subject: =?gb2312?q?"), std::string::npos);
+    {
+        TInboxFile inbox(1);
+        std::vector<std::int64_t> at = AddMessages(
+            inbox, {{"m1"}, {"m2", kDeletedFolder, true}, {"m3", kKilledFolder}, {"m4", kInboxFolder, true}});
+        inbox.DeleteAt(at[3]);
+        TMessageRecord encoded = MakeMessage({"m5", kInboxFolder, true});
+        encoded.SetHeaderText(header);
+        inbox.Append(encoded);
+        TUidlFile uidl(1);
+        for (const char* u : {"m1", "m2", "m3", "m4", "m5", "elsewhere"}) {
+            TUidlRecord r;
+            r.SetUidl(u);
+            uidl.Append(r);
+        }
+    }
+    // The file as version 1.10 wrote it: closed cleanly, counts it kept itself.
+    std::string bytes = ReadFileBytes(Inbox);
+    bytes[18] = 10;
+    for (std::size_t offset = 29; offset < 53; offset += 4)
+        PutI32At(bytes, offset, 77);
+    WriteFileBytes(Inbox, bytes);
+
+    TInboxFile inbox(1);
+    bytes = ReadFileBytes(Inbox);
+    EXPECT_EQ(bytes.substr(16, 4), std::string("\x01\x00\x14\x00", 4)) << "now 1.20";
+    TFolderCounts totals{}, unread{};
+    inbox.ReadFolderCounts(totals, unread);
+    EXPECT_EQ(totals, (TFolderCounts{2, 1, 1}));
+    EXPECT_EQ(unread, (TFolderCounts{1, 0, 1}));
+    EXPECT_EQ(inbox.ReadRecordCount(), 4u);
+    EXPECT_EQ(inbox.ReadDeletedCount(), 0u);
+
+    TMessageRecord m;
+    inbox.ReadSelectedAt(m, kReadHeaderText, inbox.FindByUidl("m5"));
+    const std::string subject = "\xC6\xFB\xB3\xB5\xA1\xA2\xBD\xBB\xCD\xA8\xD0\xD0\xD2\xB5MBA"; // 汽车、交通行业MBA
+    EXPECT_EQ(m.Subject(), subject);
+    EXPECT_EQ(m.From(), "ike <bearike@sohu.com>");
+    EXPECT_EQ(m.HeaderText().find("=?"), std::string::npos);
+    THeaderList original;
+    original.Parse(header);
+    EXPECT_EQ(m.Headers().Fields.size(), original.Fields.size()) << "line structure kept";
+
+    // The UIDL rebuild followed: killed and unknown messages count as new again.
+    TUidlFile uidl(1);
+    EXPECT_EQ(UidlsOf(uidl), (std::vector<std::string>{"m1", "m2", "m5"}));
+}
+
+TEST_F(InboxFileTest, UncleanCurrentFileIsRecountedButNotDecoded)
+{
+    const std::string encoded = "Subject: =?utf-8?B?5L2g5aW9?=";
+    {
+        TInboxFile inbox(1);
+        TMessageRecord m = MakeMessage({"a"});
+        m.SetHeaderText(encoded);
+        inbox.Append(m);
+        inbox.WriteFolderCounts({5, 5, 5}, {0, -1, 0}); // a negative unread count: not closed cleanly
+    }
+    TInboxFile inbox(1);
+    TFolderCounts totals{}, unread{};
+    inbox.ReadFolderCounts(totals, unread);
+    EXPECT_EQ(totals, (TFolderCounts{1, 0, 0}));
+    EXPECT_EQ(unread, (TFolderCounts{1, 0, 0}));
+    TMessageRecord m;
+    inbox.ReadSelectedAt(m, kReadHeaderText, 53);
+    EXPECT_EQ(m.HeaderText(), encoded);
+}
+
+TEST_F(InboxFileTest, DamagedFilesAreScannedWithinTheirBytes)
+{
+    std::vector<std::int64_t> at;
+    {
+        TInboxFile inbox(1);
+        at = AddMessages(inbox, {{"a"}, {"b"}, {"c"}, {"d"}});
+    }
+    const std::string good = ReadFileBytes(Inbox);
+    const std::size_t d = static_cast<std::size_t>(at[3]);
+    struct TCase {
+        const char* Name;
+        std::function<void(std::string&)> Damage;
+        std::vector<std::string> Listed;
+    };
+    const TCase cases[] = {
+        {"cut in the text", [](std::string& b) { b.resize(b.size() - 5); }, {"a", "b", "c"}},
+        {"cut in the fixed part", [&](std::string& b) { b.resize(d + 100); }, {"a", "b", "c"}},
+        {"cut in the length table", [&](std::string& b) { b.resize(d + 167); }, {"a", "b", "c"}},
+        {"huge text length", [&](std::string& b) { PutI32At(b, d + 167, 0x7FFFFFF0); }, {"a", "b", "c"}},
+        {"negative text length", [&](std::string& b) { PutI32At(b, d + 167, -400); }, {"a", "b", "c"}},
+        {"huge part count", [&](std::string& b) { b[d + 159] = b[d + 160] = '\xFF'; }, {"a", "b", "c"}},
+        {"wrong end mark", [&](std::string& b) { b[d - 2] = 'x'; }, {"a", "b", "d"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string bytes = good;
+        c.Damage(bytes);
+        WriteFileBytes(Inbox, bytes);
+        TInboxFile inbox(1);
+        inbox.ResetView();
+        EXPECT_EQ(Listed(inbox), c.Listed);
+
+        // Reading the damaged record with every text neither succeeds nor allocates what
+        // the file does not hold.
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        TMessageRecord m;
+        inbox.ReadSelectedAt(m, kReadRuleDescription | kReadHeaderText | kReadAllParts | kReadAttachments,
+                             static_cast<std::int64_t>(d));
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes";
+        if (c.Listed.back() != "d") {
+            EXPECT_FALSE(inbox.Stream.Good() && m.IsValid());
+        }
+
+        // The stream stays usable for an append after the scan.
+        inbox.ResetView();
+        Listed(inbox);
+        TMessageRecord e = MakeMessage({"e"});
+        inbox.Append(e);
+        EXPECT_TRUE(inbox.Stream.Good());
+    }
+}
