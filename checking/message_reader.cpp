@@ -1,0 +1,365 @@
+#include "checking/message_reader.h"
+
+#include "app/date_time.h"
+#include "app/mime_library.h"
+#include "app/utilities.h"
+#include "filtering/header_analysis.h"
+#include "platform/codec.h"
+#include "platform/mbcs.h"
+#include "storage/html_format_mail.h"
+#include "storage/message_record.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include <gmime/gmime.h>
+
+namespace {
+
+// Sent dates before 1980-01-01 are taken as unreadable.
+constexpr TDateTime kEarliestSentDate = 29221;
+constexpr std::uint8_t kNormalPriority = 2;
+
+struct TUnref {
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <typename T>
+using TGObject = std::unique_ptr<T, TUnref>;
+
+void Lines(std::string_view text, std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        pos = end + 1;
+    }
+}
+
+// Line ends as CR LF, trailing line breaks dropped.
+std::string CrLfText(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    Lines(text, lines);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    std::string out;
+    out.reserve(text.size() + lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += "\r\n";
+        out += lines[i];
+    }
+    return out;
+}
+
+bool IsBlank(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (c > ' ')
+            return false;
+    return true;
+}
+
+bool NeedsDecoding(std::string_view field)
+{
+    if (field.find("=?") != std::string_view::npos)
+        return true;
+    for (unsigned char c : field)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
+// One field with its continuation lines, encoded words decoded into the code page. A
+// line break inside a decoded word continues the field: it must never start a field
+// of its own, or a subject could forge a sender.
+std::string DecodedField(const std::string& field)
+{
+    if (!NeedsDecoding(field))
+        return field;
+    std::string decoded = DecodeHeaderWords(field);
+    std::string out;
+    std::size_t pos = 0;
+    while (pos <= decoded.size()) {
+        std::size_t end = decoded.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = decoded.size();
+        std::string_view line = std::string_view(decoded).substr(pos, end - pos);
+        if (!line.empty() || pos == 0) {
+            if (pos > 0) {
+                out += "\r\n";
+                if (line[0] != ' ' && line[0] != '\t')
+                    out += ' ';
+            }
+            out += line;
+        }
+        pos = end + 1;
+    }
+    return out;
+}
+
+// Header lines (LF or CR LF) as the record keeps them: CR LF separated, words decoded.
+std::string HeaderText(std::string_view headerLines)
+{
+    std::vector<std::string_view> lines;
+    Lines(headerLines, lines);
+    std::string out, field;
+    auto flush = [&] {
+        if (field.empty())
+            return;
+        if (!out.empty())
+            out += "\r\n";
+        out += DecodedField(field);
+        field.clear();
+    };
+    for (std::string_view line : lines) {
+        if (line.empty())
+            continue;
+        if ((line[0] == ' ' || line[0] == '\t') && !field.empty()) {
+            field += "\r\n";
+            field += line;
+            continue;
+        }
+        flush();
+        field = line;
+    }
+    flush();
+    return out;
+}
+
+// The raw header lines (up to the first empty line) and the body after them.
+void SplitMessage(std::string_view raw, std::string_view& header, std::string_view& body)
+{
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        std::size_t end = raw.find('\n', pos);
+        if (end == std::string_view::npos)
+            break;
+        std::string_view line = raw.substr(pos, end - pos);
+        if (line.empty() || line == "\r") {
+            header = raw.substr(0, pos);
+            body = raw.substr(end + 1);
+            return;
+        }
+        pos = end + 1;
+    }
+    header = raw;
+    body = std::string_view();
+}
+
+std::uint8_t PriorityOf(const TMessageRecord& record)
+{
+    // "X-Priority: 1 (Highest)" … "5 (Lowest)".
+    std::string number = record.HeaderValue("X-Priority");
+    std::size_t digit = number.find_first_not_of(" \t");
+    if (digit != std::string::npos && number[digit] >= '1' && number[digit] <= '5')
+        return static_cast<std::uint8_t>(number[digit] - '1');
+    for (const char* name : {"X-MSMail-Priority", "Importance", "Priority"}) {
+        std::string word = AnsiLowerCase(record.HeaderValue(name));
+        if (word.find("non-urgent") != std::string::npos || word.find("low") != std::string::npos)
+            return 3;
+        if (word.find("urgent") != std::string::npos || word.find("high") != std::string::npos)
+            return 1;
+    }
+    return kNormalPriority;
+}
+
+std::string StreamBytes(GMimeStream* stream)
+{
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
+}
+
+// A leaf's content with its transfer encoding undone; an attached message as it stands.
+std::string ContentOf(GMimeObject* leaf)
+{
+    TGObject<GMimeStream> stream(g_mime_stream_mem_new());
+    if (GMIME_IS_MESSAGE_PART(leaf)) {
+        GMimeMessage* message = g_mime_message_part_get_message(GMIME_MESSAGE_PART(leaf));
+        if (message)
+            g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, stream.get());
+    } else if (GMIME_IS_PART(leaf)) {
+        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(leaf));
+        if (content)
+            g_mime_data_wrapper_write_to_stream(content, stream.get());
+    }
+    return StreamBytes(stream.get());
+}
+
+std::string MimeType(GMimeObject* object)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    char* name = type ? g_mime_content_type_get_mime_type(type) : nullptr;
+    std::string out = name ? AnsiLowerCase(name) : std::string("text/plain");
+    g_free(name);
+    return out;
+}
+
+// Text in its declared charset, in the code page with CR LF line ends.
+std::string TextOf(GMimeObject* leaf)
+{
+    // The library knows the names mail uses for iconv's charsets (ks_c_5601-1987 …).
+    const char* declared = g_mime_object_get_content_type_parameter(leaf, "charset");
+    std::string charset = declared ? AnsiLowerCase(g_mime_charset_iconv_name(declared)) : std::string();
+    std::string text = ContentOf(leaf);
+    // Mail labelled GB2312 often carries GBK characters: the whole family is read as
+    // the code page, their common superset.
+    for (const char* family : {"gb2312", "gbk", "x-gbk", "cp936", "euc-cn", "x-euc-cn", "gb18030"})
+        if (charset == family)
+            return CrLfText(text);
+    return CrLfText(CharsetToCodePage(text, charset));
+}
+
+bool IsAttachment(GMimeObject* leaf)
+{
+    if (!GMIME_IS_PART(leaf))
+        return true;
+    GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(leaf);
+    if (disposition && g_mime_content_disposition_is_attachment(disposition))
+        return true;
+    if (g_mime_part_get_filename(GMIME_PART(leaf)))
+        return true;
+    GMimeContentType* type = g_mime_object_get_content_type(leaf);
+    return type && !g_mime_content_type_is_type(type, "text", "*");
+}
+
+// The leaves of the part tree in message order, walked without recursion so that deep
+// nesting cannot exhaust the stack.
+std::vector<GMimeObject*> Leaves(GMimeObject* top)
+{
+    std::vector<GMimeObject*> leaves, pending{top};
+    while (!pending.empty()) {
+        GMimeObject* object = pending.back();
+        pending.pop_back();
+        if (!object)
+            continue;
+        if (GMIME_IS_MULTIPART(object)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(object);
+            for (int i = g_mime_multipart_get_count(multipart) - 1; i >= 0; --i)
+                pending.push_back(g_mime_multipart_get_part(multipart, i));
+        } else {
+            leaves.push_back(object);
+        }
+    }
+    return leaves;
+}
+
+std::string PartHeaderText(GMimeObject* leaf)
+{
+    char* headers = g_mime_object_get_headers(leaf, nullptr);
+    std::string text = headers ? HeaderText(headers) : std::string();
+    g_free(headers);
+    return text;
+}
+
+// "yymmddhhnn" of the sent date.
+std::string DatedName(TDateTime date)
+{
+    int year, month, day, hour, minute, second, millisecond;
+    DecodeDate(date, year, month, day);
+    DecodeTime(date, hour, minute, second, millisecond);
+    char name[32];
+    std::snprintf(name, sizeof name, "%02d%02d%02d%02d%02d", year % 100, month, day, hour, minute);
+    return name;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+} // namespace
+
+TMessageReader::TMessageReader(std::string attachmentsFolder, const THtmlFormatMail& htmlFormat)
+    : AttachmentsFolder(std::move(attachmentsFolder)), HtmlFormat(htmlFormat)
+{
+}
+
+bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::int32_t size,
+                          TMessageRecord& record) const
+{
+    InitMimeLibrary();
+    std::string_view rawHeader, rawBody;
+    SplitMessage(raw, rawHeader, rawBody);
+
+    record.TimeReceived = Now();
+    record.ReadMark = false;
+    record.Size = size;
+    record.SetHeaderText(HeaderText(rawHeader));
+    record.Priority = PriorityOf(record);
+    record.DateSent = ReceivedDate(record.HeaderValue("Received"));
+    if (record.DateSent < kEarliestSentDate)
+        record.DateSent = record.TimeReceived;
+    record.SetUidl(uidl);
+    record.PreferredTextPart = 0;
+    record.ClearParts();
+
+    TGObject<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
+    TGObject<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    TGObject<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    GMimeObject* top = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
+
+    // A single text part is the message body itself; the walk covers the others.
+    std::vector<GMimeObject*> leaves;
+    if (top && (GMIME_IS_MULTIPART(top) || IsAttachment(top)))
+        leaves = Leaves(top);
+
+    bool saved = true;
+    for (auto it = leaves.rbegin(); it != leaves.rend(); ++it) {
+        GMimeObject* leaf = *it;
+        if (!IsAttachment(leaf)) {
+            TTextPartInfo part;
+            part.Text = TextOf(leaf);
+            if (IsBlank(part.Text))
+                continue;
+            part.Header = PartHeaderText(leaf);
+            record.AddTextPart(part);
+            auto number = static_cast<std::uint16_t>(record.TextParts().size());
+            if (record.PreferredTextPart == 0)
+                record.PreferredTextPart = number;
+            else if (MimeType(leaf).find("text/plain") != std::string::npos && !HtmlFormat.IsHtmlFormatted(part.Text))
+                record.PreferredTextPart = number;
+            continue;
+        }
+        TAttachmentPartInfo attachment;
+        attachment.Header = PartHeaderText(leaf);
+        // The file is named after the sent date alone: nothing the message says about
+        // its attachment reaches the path.
+        if (!AttachmentsFolder.empty()) {
+            attachment.FileName = UniqueFileName(AttachmentsFolder, DatedName(record.DateSent));
+            saved = !attachment.FileName.empty() && WriteFile(attachment.FileName, ContentOf(leaf)) && saved;
+        }
+        record.AddAttachmentPart(attachment);
+    }
+
+    if (record.TextParts().empty()) {
+        TTextPartInfo body;
+        if (!top)
+            body.Text = CrLfText(rawBody);
+        else if (GMIME_IS_MULTIPART(top)) {
+            const char* prologue = g_mime_multipart_get_prologue(GMIME_MULTIPART(top));
+            body.Text = CrLfText(prologue ? prologue : "");
+        }
+        else if (!IsAttachment(top))
+            body.Text = TextOf(top);
+        record.AddTextPart(body);
+        record.PreferredTextPart = 1;
+    }
+    return saved;
+}

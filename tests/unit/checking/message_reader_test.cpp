@@ -1,0 +1,403 @@
+// Raw messages into message records: parts, charsets, dates, attachments, damage.
+#include "checking/message_reader.h"
+
+#include "app/date_time.h"
+#include "filtering/header_analysis.h"
+#include "platform/codec.h"
+#include "storage/html_format_mail.h"
+#include "storage/message_record.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iconv.h>
+#include <set>
+
+#include <glib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TestFile(const std::string& name)
+{
+    return ReadFileBytes(std::string(QUORVIX_TEST_DATA) + "/" + name);
+}
+
+// UTF-8 text in another charset, for building messages.
+std::string Encode(const std::string& utf8, const char* charset)
+{
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << charset;
+    std::string out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    EXPECT_NE(iconv(cd, &in, &inLeft, &dst, &dstLeft), static_cast<std::size_t>(-1)) << charset;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string out = encoded;
+    g_free(encoded);
+    return out;
+}
+
+class MessageReaderTest : public ::testing::Test {
+protected:
+    MessageReaderTest() : Folder(Home("Data/Mail/Attachments/1/")) { fs::create_directories(Folder); }
+
+    TMessageRecord Read(const std::string& raw, const std::string& folder) const
+    {
+        TMessageRecord record;
+        TMessageReader reader(folder, Html);
+        EXPECT_TRUE(reader.Read(raw, "uidl-1", static_cast<std::int32_t>(raw.size()), record));
+        return record;
+    }
+    TMessageRecord Read(const std::string& raw) const { return Read(raw, Folder); }
+
+    std::set<std::string> SavedFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(Home.Folder()))
+            if (e.is_regular_file() && e.path().string().find("/Data/Mail/") != std::string::npos)
+                names.insert(e.path().string());
+        return names;
+    }
+
+    TTempHome Home;
+    std::string Folder;
+    THtmlFormatMail Html;
+};
+
+} // namespace
+
+TEST_F(MessageReaderTest, ReadsTheSummaryFields)
+{
+    std::string raw = "Received: from a.example.net by b.example.com;\r\n"
+                      "\tTue, 02 Mar 2004 10:15:00 +0000\r\n"
+                      "Received: from c.example.org by a.example.net; Mon, 01 Mar 2004 09:00:00 +0000\r\n"
+                      "From: Jo <jo@example.net>\r\n"
+                      "Subject: Lunch\r\n"
+                      "X-Priority: 1 (Highest)\r\n"
+                      "\r\n"
+                      "Shall we?\r\n";
+    TDateTime before = Now();
+    TMessageRecord r = Read(raw);
+    EXPECT_EQ(r.Uidl(), "uidl-1");
+    EXPECT_EQ(r.Size, static_cast<std::int32_t>(raw.size()));
+    EXPECT_FALSE(r.ReadMark);
+    EXPECT_GE(r.TimeReceived, before);
+    EXPECT_EQ(r.HeaderText(), raw.substr(0, raw.find("\r\n\r\n")));
+    EXPECT_EQ(r.From(), "Jo <jo@example.net>");
+    EXPECT_EQ(r.Priority, 0);
+    // The top-most Received field dates the message.
+    EXPECT_EQ(r.DateSent, HeaderDate("Tue, 02 Mar 2004 10:15:00 +0000"));
+    ASSERT_EQ(r.TextParts().size(), 1u);
+    EXPECT_EQ(r.TextParts()[0].Header, "");
+    EXPECT_EQ(r.TextParts()[0].Text, "Shall we?");
+    EXPECT_EQ(r.PreferredTextPart, 1);
+}
+
+TEST_F(MessageReaderTest, PriorityFromTheUsualHeaders)
+{
+    struct Case {
+        const char* Header;
+        int Priority;
+    };
+    const Case cases[] = {
+        {"X-Priority: 1", 0},      {"X-Priority: 2 (High)", 1},       {"X-Priority: 3", 2},
+        {"X-Priority: 5", 4},      {"X-MSMail-Priority: High", 1},    {"Importance: low", 3},
+        {"Priority: urgent", 1},   {"Priority: non-urgent", 3},       {"X-Priority: 9", 2},
+        {"Subject: none", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(std::string(c.Header) + "\r\n\r\nx\r\n").Priority, c.Priority) << c.Header;
+}
+
+TEST_F(MessageReaderTest, SentDatesBefore1980OrUnreadableAreTheTimeOfReading)
+{
+    for (const char* received : {"Received: from x by y; Sat, 01 Dec 1979 10:00:00 +0000",
+                                 "Received: from x by y; not a date at all", "Received: from x by y",
+                                 "Subject: no Received field"}) {
+        TMessageRecord r = Read(std::string(received) + "\r\n\r\nbody\r\n");
+        EXPECT_GE(r.DateSent, r.TimeReceived) << received;
+        EXPECT_LT(r.DateSent - r.TimeReceived, 1.0 / 24) << received;
+    }
+    TMessageRecord r = Read("Received: from x by y; Tue, 01 Jan 1980 12:00:00 +0000\r\n\r\nbody\r\n");
+    EXPECT_EQ(r.DateSent, HeaderDate("Tue, 01 Jan 1980 12:00:00 +0000"));
+}
+
+TEST_F(MessageReaderTest, PrefersThePlainTextPartOverAnEarlierHtmlPart)
+{
+    TMessageRecord r = Read(TestFile("messages/html_then_plain.eml"));
+    // Parts are listed from the last to the first.
+    ASSERT_EQ(r.TextParts().size(), 2u);
+    EXPECT_EQ(r.TextParts()[0].Text, "Spring offers inside.");
+    EXPECT_NE(r.TextParts()[0].Header.find("text/plain"), std::string::npos);
+    EXPECT_NE(r.TextParts()[1].Header.find("text/html"), std::string::npos);
+    EXPECT_EQ(r.PreferredTextPart, 1);
+    EXPECT_EQ(r.PreferredText(), "Spring offers inside.");
+    EXPECT_TRUE(r.Attachments().empty());
+}
+
+TEST_F(MessageReaderTest, PreferredPartRules)
+{
+    auto message = [](const std::vector<std::pair<std::string, std::string>>& parts) {
+        std::string raw = "Subject: parts\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+        for (const auto& [type, text] : parts)
+            raw += "--b\r\nContent-Type: " + type + "\r\n\r\n" + text + "\r\n";
+        return raw + "--b--\r\n";
+    };
+    // The earliest plain part wins; without one, the last text part.
+    TMessageRecord r = Read(message({{"text/plain", "first"}, {"text/html", "<p>x</p>"}, {"text/plain", "third"}}));
+    EXPECT_EQ(r.PreferredText(), "first");
+    r = Read(message({{"text/html", "<p>one</p>"}, {"text/html", "<p>two</p>"}}));
+    EXPECT_EQ(r.PreferredText(), "<p>two</p>");
+    // Blank parts are left out.
+    r = Read(message({{"text/plain", "kept"}, {"text/plain", " \r\n\t"}}));
+    ASSERT_EQ(r.TextParts().size(), 1u);
+    EXPECT_EQ(r.PreferredText(), "kept");
+
+    // A plain part that looks like HTML by the markers of HtmlFormatMail.txt is passed over.
+    WriteFileBytes(Home("Data/HtmlFormatMail.txt"), "<html\r\n");
+    THtmlFormatMail markers;
+    TMessageRecord marked;
+    TMessageReader(Folder, markers)
+        .Read(message({{"text/plain", "<html>early</html>"}, {"text/plain", "late"}}), "u", 1, marked);
+    EXPECT_EQ(marked.PreferredText(), "late");
+}
+
+TEST_F(MessageReaderTest, ChineseInEveryCharsetComesOutAsTheSameCodePageText)
+{
+    const std::string simplified = "你好，世界！这是一封测试邮件。朱镕基";
+    const std::string traditional = "你好，世界！這是一封測試郵件。";
+    const std::string plainGb2312 = "你好，世界！这是一封测试邮件。";
+    struct Case {
+        const char* Charset;
+        const char* IconvName;
+        std::string Text;
+        bool Base64;
+    };
+    const Case cases[] = {
+        {"GB2312", "GBK", simplified, true}, // labelled GB2312, holding a GBK character (镕)
+        {"gbk", "GBK", simplified, false},
+        {"GB18030", "GB18030", simplified, true},
+        {"utf-8", "UTF-8", simplified, true},
+        {"UTF-8", "UTF-8", simplified, false},
+        {"big5", "BIG5", traditional, true},
+        {"ISO-2022-CN", "ISO-2022-CN", plainGb2312, false}, // seven bits
+        {"utf-16", "UTF-16", simplified, true},
+    };
+    std::set<std::string> simplifiedResults;
+    for (const Case& c : cases) {
+        std::string body = Encode(c.Text, c.IconvName);
+        std::string raw = std::string("Subject: =?") + c.Charset + "?B?" + Base64(Encode(c.Text, c.IconvName)) +
+                          "?=\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=\"" + c.Charset +
+                          "\"\r\nContent-Transfer-Encoding: " + (c.Base64 ? "base64" : "8bit") + "\r\n\r\n" +
+                          (c.Base64 ? Base64(body) : body) + "\r\n";
+        TMessageRecord r = Read(raw);
+        ASSERT_EQ(r.TextParts().size(), 1u) << c.Charset;
+        EXPECT_EQ(r.TextParts()[0].Text, Utf8ToCodePage(c.Text)) << c.Charset;
+        if (std::string(c.Charset) != "utf-16") {
+            EXPECT_EQ(r.Subject(), Utf8ToCodePage(c.Text)) << c.Charset;
+        }
+        if (c.Text == simplified)
+            simplifiedResults.insert(r.TextParts()[0].Text);
+    }
+    EXPECT_EQ(simplifiedResults.size(), 1u); // GB2312 and UTF-8 alike
+
+    // Western texts too.
+    TMessageRecord latin = Read("Content-Type: text/plain; charset=iso-8859-1\r\n"
+                                "Content-Transfer-Encoding: quoted-printable\r\n\r\nCaf=E9 cr=E8me\r\n");
+    EXPECT_EQ(latin.PreferredText(), Utf8ToCodePage("Café crème"));
+}
+
+TEST_F(MessageReaderTest, CorpusMessagesInTheirCharsets)
+{
+    struct Case {
+        const char* File;
+        const char* Subject; // UTF-8
+        const char* TextStart;
+    };
+    const Case cases[] = {
+        {"corpus/0057.eml", "RE: 装硬碟问题", "假设你的硬碟是IDE介面"},                       // GB2312
+        {"corpus/0090.eml", "日本語メールテスト (testing Japanese emails)", "Let's see"}, // ISO-2022-JP
+        {"corpus/0074.eml", "Die Hasen und die Frösche (Microsoft Outlook 00)", "Die Hasen und die Frösche"}, // UTF-7
+        {"corpus/0051.eml", "Essai accentué", "Du texte accentué pour ça"},
+    };
+    for (const Case& c : cases) {
+        TMessageRecord r = Read(TestFile(c.File));
+        EXPECT_EQ(CodePageToUtf8(r.Subject()), c.Subject) << c.File;
+        EXPECT_EQ(CodePageToUtf8(r.PreferredText()).rfind(c.TextStart, 0), 0u) << c.File;
+    }
+}
+
+TEST_F(MessageReaderTest, AttachmentsAreSavedUnderDatedNamesInsideTheFolder)
+{
+    std::string raw = TestFile("messages/attachments.eml");
+    TMessageRecord first = Read(raw);
+    ASSERT_EQ(first.TextParts().size(), 1u);
+    EXPECT_EQ(first.TextParts()[0].Text, "See the two files.");
+    ASSERT_EQ(first.Attachments().size(), 2u);
+
+    // Walked from the last part: the zip comes first. Both were read in the same minute.
+    char stamp[16];
+    int y, mo, d, h, mi, s, ms;
+    DecodeDate(first.DateSent, y, mo, d);
+    DecodeTime(first.DateSent, h, mi, s, ms);
+    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d%02d", y % 100, mo, d, h, mi);
+    EXPECT_EQ(first.DateSent, HeaderDate("Mon, 01 Mar 2004 12:34:56 +0000"));
+    EXPECT_EQ(first.Attachments()[0].FileName, Folder + stamp);
+    EXPECT_EQ(first.Attachments()[1].FileName, Folder + stamp + "_1");
+    EXPECT_EQ(ReadFileBytes(Folder + stamp), "MZ second attachment");
+    EXPECT_EQ(ReadFileBytes(Folder + stamp + "_1"), std::string("first attachment\0\1\2 bytes", 25));
+    EXPECT_NE(first.Attachments()[1].Header.find("evil.exe"), std::string::npos);
+
+    // The same message again takes the next free names; nothing lands outside the folder.
+    TMessageRecord second = Read(raw);
+    EXPECT_EQ(second.Attachments()[0].FileName, Folder + stamp + "_2");
+    EXPECT_EQ(second.Attachments()[1].FileName, Folder + stamp + "_3");
+    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Folder + stamp, Folder + stamp + "_1", Folder + stamp + "_2",
+                                                   Folder + stamp + "_3"}));
+    EXPECT_FALSE(fs::exists("/tmp/evil.exe") && ReadFileBytes("/tmp/evil.exe").find("first attachment") == 0);
+}
+
+TEST_F(MessageReaderTest, AttachmentsWithoutAFolderAreListedButNotSaved)
+{
+    TMessageRecord r = Read(TestFile("messages/attachments.eml"), "");
+    ASSERT_EQ(r.Attachments().size(), 2u);
+    EXPECT_EQ(r.Attachments()[0].FileName, "");
+    EXPECT_TRUE(SavedFiles().empty());
+}
+
+TEST_F(MessageReaderTest, AnAttachmentThatCannotBeWrittenIsReported)
+{
+    TMessageRecord r;
+    TMessageReader reader(Home("Data/Mail/Attachments/missing/"), Html);
+    EXPECT_FALSE(reader.Read(TestFile("messages/attachments.eml"), "u", 1, r));
+    EXPECT_EQ(r.Attachments().size(), 2u); // the record is complete otherwise
+    EXPECT_EQ(r.PreferredText(), "See the two files.");
+}
+
+TEST_F(MessageReaderTest, WithoutATextPartTheBodyIsTheText)
+{
+    // Headers only, as "TOP n 0" returns them.
+    TMessageRecord headersOnly = Read("From: a@example.com\r\nSubject: Hi\r\n\r\n");
+    ASSERT_EQ(headersOnly.TextParts().size(), 1u);
+    EXPECT_EQ(headersOnly.TextParts()[0].Text, "");
+    EXPECT_EQ(headersOnly.PreferredTextPart, 1);
+
+    // Only an attachment: the text outside the parts.
+    TMessageRecord onlyAttachment = Read("Subject: scan\r\nContent-Type: multipart/mixed; boundary=z\r\n\r\n"
+                                         "Your scanner sent this.\r\n--z\r\nContent-Type: image/png\r\n"
+                                         "Content-Transfer-Encoding: base64\r\n\r\niVBORw0K\r\n--z--\r\n");
+    ASSERT_EQ(onlyAttachment.TextParts().size(), 1u);
+    EXPECT_EQ(onlyAttachment.TextParts()[0].Header, "");
+    EXPECT_EQ(onlyAttachment.TextParts()[0].Text, "Your scanner sent this.");
+    EXPECT_EQ(onlyAttachment.Attachments().size(), 1u);
+
+    // A single HTML body keeps the message's content type for the formatter.
+    TMessageRecord html = Read("Content-Type: text/html\r\n\r\n<p>Hi</p>\r\n");
+    EXPECT_EQ(html.PreferredText(), "<p>Hi</p>");
+    EXPECT_EQ(html.PartContentType(html.TextParts()[0]), "text/html");
+}
+
+TEST_F(MessageReaderTest, DecodedHeaderWordsCannotAddHeaderFields)
+{
+    TMessageRecord r = Read("From: stranger@spam.example\r\n"
+                            "Subject: =?utf-8?Q?hello=0D=0AFrom:_boss@example.com?=\r\n"
+                            "To: =?gb2312?B?xOO6ww==?= <you@example.com>\r\n\r\nbody\r\n");
+    EXPECT_EQ(r.From(), "stranger@spam.example");
+    EXPECT_NE(r.Subject().find("boss@example.com"), std::string::npos);
+    EXPECT_EQ(r.To(), Utf8ToCodePage("你好 <you@example.com>"));
+}
+
+TEST_F(MessageReaderTest, DamagedMessagesKeepWhatCouldBeRead)
+{
+    // Cut off inside the second part, as TOP with a line count does.
+    std::string raw = TestFile("messages/html_then_plain.eml");
+    std::string cut = raw.substr(0, raw.find("Spring offers inside.") + 6);
+    TMessageRecord r = Read(cut);
+    EXPECT_EQ(r.Subject(), "Spring offers");
+    ASSERT_EQ(r.TextParts().size(), 2u);
+    EXPECT_EQ(r.TextParts()[0].Text, "Spring");
+    EXPECT_NE(r.TextParts()[1].Text.find("<b>offers</b>"), std::string::npos);
+
+    // Not a message at all: its lines are the header, what follows the empty line the body.
+    TMessageRecord garbage = Read(std::string("\x01\x02 no header here\r\n\r\nthe body\x00 stays\r\n", 38));
+    EXPECT_EQ(garbage.HeaderText(), "\x01\x02 no header here");
+    ASSERT_EQ(garbage.TextParts().size(), 1u);
+    EXPECT_NE(garbage.TextParts()[0].Text.find("the body"), std::string::npos);
+
+    for (const std::string& odd : {std::string(), std::string("\r\n"), std::string("Subject: x"),
+                                   std::string("Content-Type: multipart/mixed; boundary=\"\"\r\n\r\n--\r\n--\r\n"),
+                                   std::string("Content-Type: multipart/mixed\r\n\r\n--x\r\n\r\n"),
+                                   std::string("Content-Type: text/plain; charset=\"../../etc\"\r\n\r\nx\r\n")}) {
+        TMessageRecord record = Read(odd);
+        EXPECT_EQ(record.TextParts().size(), 1u) << odd;
+        EXPECT_EQ(record.PreferredTextPart, 1) << odd;
+    }
+}
+
+TEST_F(MessageReaderTest, DeeplyNestedPartsDoNotExhaustTheStack)
+{
+    auto nested = [](int depth) {
+        std::string raw = "Subject: nest\r\nContent-Type: multipart/mixed; boundary=b0\r\n\r\n";
+        for (int i = 1; i <= depth; ++i)
+            raw += "--b" + std::to_string(i - 1) + "\r\nContent-Type: multipart/mixed; boundary=b" +
+                   std::to_string(i) + "\r\n\r\n";
+        return raw + "--b" + std::to_string(depth) + "\r\nContent-Type: text/plain\r\n\r\ndeep text\r\n";
+    };
+    EXPECT_EQ(Read(nested(1000)).PreferredText(), "deep text");
+    // Deeper than the MIME library follows: the message still reads.
+    TMessageRecord r = Read(nested(5000));
+    EXPECT_EQ(r.Subject(), "nest");
+    EXPECT_EQ(r.TextParts().size(), 1u);
+}
+
+// Every message of the corpus, whole and cut the ways TOP cuts it.
+TEST_F(MessageReaderTest, EveryCorpusMessageWholeAndTruncated)
+{
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(QUORVIX_TEST_DATA) + "/corpus")) {
+        if (entry.path().extension() != ".eml")
+            continue;
+        ++files;
+        std::string raw = ReadFileBytes(entry.path().string());
+        std::size_t headerEnd = raw.find("\n\n");
+        std::vector<std::string> variants = {raw, raw.substr(0, raw.size() / 3), raw.substr(0, raw.size() * 2 / 3)};
+        if (headerEnd != std::string::npos) {
+            variants.push_back(raw.substr(0, headerEnd + 2)); // TOP n 0
+            std::size_t tenLines = headerEnd + 2;
+            for (int i = 0; i < 10 && tenLines < raw.size(); ++i)
+                tenLines = raw.find('\n', tenLines) == std::string::npos ? raw.size() : raw.find('\n', tenLines) + 1;
+            variants.push_back(raw.substr(0, tenLines)); // TOP n 10
+        }
+        for (const std::string& variant : variants) {
+            TMessageRecord r = Read(variant);
+            const std::string name = entry.path().filename().string();
+            ASSERT_FALSE(r.TextParts().empty()) << name;
+            EXPECT_GE(r.PreferredTextPart, 1) << name;
+            EXPECT_LE(r.PreferredTextPart, r.TextParts().size()) << name;
+            EXPECT_LE(r.Priority, 4) << name;
+            EXPECT_GE(r.DateSent, 29221.0) << name;
+            if (!variant.empty() && variant[0] != '\n') {
+                EXPECT_FALSE(r.HeaderText().empty()) << name;
+            }
+            for (const TAttachmentPartInfo& a : r.Attachments())
+                EXPECT_EQ(fs::path(a.FileName).parent_path().string() + "/", Folder) << name;
+        }
+    }
+    EXPECT_EQ(files, 105);
+    for (const std::string& file : SavedFiles())
+        EXPECT_EQ(file.rfind(Folder, 0), 0u) << file;
+}
