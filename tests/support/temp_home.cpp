@@ -47,6 +47,14 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::map<std::string, std::string> SnapshotFolder(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        tree[e.path().string()] = e.is_regular_file() ? ReadFileBytes(e.path().string()) : "<folder>";
+    return tree;
+}
+
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input)
 {
     int in[2], out[2], err[2];

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ private:
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// Every file (path -> bytes) and folder (path -> "<folder>") under folder, to show that
+// a command left a home as it was.
+std::map<std::string, std::string> SnapshotFolder(const std::string& folder);
 
 // Runs a program with arguments; standard input from `input`. Returns the exit code.
 struct TRunResult {
