@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth
+  dovecot-core dovecot-pop3d openssl openssh-server openssh-client microsocks netcat-openbsd python3
 )
 
 missing=()

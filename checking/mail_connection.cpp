@@ -1,0 +1,434 @@
+#include "checking/mail_connection.h"
+
+#include "checking/trusted_certificates.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkProxy>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Qt's own buffer stays small; lines are gathered (and bounded) in ours.
+constexpr qint64 kSocketBufferSize = 64 * 1024;
+
+int Remaining(const QDeadlineTimer& deadline)
+{
+    qint64 ms = deadline.remainingTime();
+    return ms < 0 ? -1 : static_cast<int>(std::min<qint64>(ms, 0x7fffffff));
+}
+
+// A name lookup cannot be interrupted, so it runs on a thread of its own that is left to
+// finish alone when the caller gives up (time-out or abort).
+bool ResolveHost(const std::string& host, const QDeadlineTimer& deadline, const TAbortSignal& abort,
+                 QList<QHostAddress>& addresses)
+{
+    QHostAddress literal;
+    if (literal.setAddress(QString::fromStdString(host))) {
+        addresses = {literal};
+        return true;
+    }
+    auto promise = std::make_shared<std::promise<QList<QHostAddress>>>();
+    auto result = promise->get_future();
+    std::thread([promise, name = QString::fromStdString(host)] {
+        promise->set_value(QHostInfo::fromName(name).addresses());
+    }).detach();
+    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (abort.Aborted() || deadline.hasExpired())
+            return false;
+    }
+    addresses = result.get();
+    return true;
+}
+
+// A non-blocking connect that the abort signal can cut short (its shutdown wakes the
+// poll). Returns 0 with the connected descriptor, or the errno of the failure (ETIMEDOUT
+// at the deadline); the descriptor is watched by the signal from the start.
+int ConnectSocket(const QHostAddress& address, int port, const QDeadlineTimer& deadline, TAbortSignal& abort,
+                  int& fd, int& abortHandle)
+{
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(static_cast<std::uint16_t>(port));
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    } else {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(static_cast<std::uint16_t>(port));
+        Q_IPV6ADDR ip = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, ip.c, 16);
+        in6->sin6_scope_id = address.scopeId().toUInt();
+        length = sizeof(sockaddr_in6);
+    }
+    fd = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return errno;
+    abortHandle = abort.Watch(fd);
+    int error = 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
+        error = errno;
+        while (error == EINPROGRESS || error == EINTR) {
+            pollfd p = {fd, POLLOUT, 0};
+            int ready = poll(&p, 1, Remaining(deadline));
+            if (ready == 0) {
+                error = ETIMEDOUT;
+            } else if (ready < 0) {
+                error = errno;
+            } else {
+                socklen_t size = sizeof(error);
+                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                    error = errno;
+            }
+        }
+    }
+    if (error == 0 && abort.Aborted())
+        error = ECONNABORTED;
+    if (error != 0) {
+        abort.Release(abortHandle);
+        abortHandle = -1;
+        close(fd);
+        fd = -1;
+    }
+    return error;
+}
+
+std::string ErrorString(const QAbstractSocket& socket)
+{
+    return socket.errorString().toStdString();
+}
+
+} // namespace
+
+TMailConnection::TMailConnection(TAbortSignal& abort) : Abort(abort) {}
+
+TMailConnection::~TMailConnection()
+{
+    Disconnect();
+}
+
+bool TMailConnection::Fail(TMailError error, const std::string& text)
+{
+    if (Abort.Aborted()) {
+        LastError = TMailError::Aborted;
+        LastErrorText = "The connection was aborted.";
+    } else {
+        LastError = error;
+        LastErrorText = text;
+    }
+    // Whatever failed, the byte stream cannot be trusted to be in step any more.
+    Disconnect();
+    return false;
+}
+
+bool TMailConnection::FailFromSocket(TMailError error, const std::string& what)
+{
+    if (Socket && Socket->error() == QAbstractSocket::SocketTimeoutError)
+        return Fail(TMailError::Timeout, what + ": time-out.");
+    if (Socket && Socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return Fail(TMailError::Closed, what + ": the server closed the connection.");
+    return Fail(error, what + ": " + (Socket ? ErrorString(*Socket) : std::string("not connected.")));
+}
+
+std::string TMailConnection::Where() const
+{
+    return Host + ":" + std::to_string(Port);
+}
+
+bool TMailConnection::Connect(const std::string& host, int port, bool tls)
+{
+    Disconnect();
+    LastError = TMailError::None;
+    LastErrorText.clear();
+    Host = host;
+    Port = port;
+    if (Abort.Aborted())
+        return Fail(TMailError::Aborted, "");
+    QDeadlineTimer deadline(ConnectTimeout);
+    bool proxied = Proxy.Type != TMailProxy::None;
+    if (!OpenTcp(proxied ? Proxy.Host : host, proxied ? Proxy.Port : port, deadline))
+        return false;
+    if ((Proxy.Type == TMailProxy::Socks4 || Proxy.Type == TMailProxy::Socks4A) &&
+        !Socks4Handshake(host, port, deadline))
+        return false;
+    if (Proxy.Type == TMailProxy::Socks5 && !Socks5Handshake(host, port, deadline))
+        return false;
+    return !tls || Encrypt(deadline);
+}
+
+bool TMailConnection::OpenTcp(const std::string& host, int port, const QDeadlineTimer& deadline)
+{
+    const std::string failure = "Cannot connect to " + host + ":" + std::to_string(port) + ": ";
+    QList<QHostAddress> addresses;
+    if (!ResolveHost(host, deadline, Abort, addresses))
+        return Fail(TMailError::Timeout, failure + "host name lookup timed out.");
+    if (addresses.isEmpty())
+        return Fail(TMailError::Connect, failure + "host not found.");
+    int error = 0;
+    for (const QHostAddress& address : addresses) {
+        int fd = -1;
+        error = ConnectSocket(address, port, deadline, Abort, fd, AbortHandle);
+        if (error == 0) {
+            Socket = std::make_unique<QSslSocket>();
+            Socket->setProxy(QNetworkProxy::NoProxy);
+            Socket->setReadBufferSize(kSocketBufferSize);
+            if (Socket->setSocketDescriptor(fd))
+                return true;
+            std::string reason = ErrorString(*Socket);
+            close(fd);
+            return Fail(TMailError::Connect, failure + reason);
+        }
+        if (error == ETIMEDOUT || Abort.Aborted())
+            break;
+    }
+    return Fail(error == ETIMEDOUT ? TMailError::Timeout : TMailError::Connect,
+                failure + (error == ETIMEDOUT ? std::string("time-out.") : std::strerror(error)));
+}
+
+bool TMailConnection::Socks4Handshake(const std::string& host, int port, const QDeadlineTimer& deadline)
+{
+    bool remoteLookup = Proxy.Type == TMailProxy::Socks4A;
+    std::string request = {4, 1, static_cast<char>(port >> 8), static_cast<char>(port & 0xff)};
+    if (remoteLookup) {
+        // 0.0.0.x tells the proxy that the host name follows the user id.
+        request += std::string("\0\0\0\1", 4);
+    } else {
+        QList<QHostAddress> addresses;
+        if (!ResolveHost(host, deadline, Abort, addresses))
+            return Fail(TMailError::Timeout, "Cannot connect to " + Where() + ": host name lookup timed out.");
+        quint32 ip = 0;
+        for (const QHostAddress& a : addresses) {
+            bool isIpv4 = false;
+            ip = a.toIPv4Address(&isIpv4);
+            if (isIpv4)
+                break;
+            ip = 0;
+        }
+        if (ip == 0)
+            return Fail(TMailError::Connect, "Cannot connect to " + Where() + ": no IPv4 address for SOCKS 4.");
+        for (int shift : {24, 16, 8, 0})
+            request += static_cast<char>((ip >> shift) & 0xff);
+    }
+    request += (Proxy.Authentication ? Proxy.Username : std::string()) + '\0';
+    if (remoteLookup)
+        request += host + '\0';
+    std::string reply;
+    if (!Write(request, deadline) || !ReadBytes(8, reply, deadline))
+        return false;
+    if (reply[1] != 90)
+        return Fail(TMailError::Connect, "Cannot connect to " + Where() + ": the SOCKS 4 proxy refused (code " +
+                                             std::to_string(static_cast<unsigned char>(reply[1])) + ").");
+    return true;
+}
+
+bool TMailConnection::Socks5Handshake(const std::string& host, int port, const QDeadlineTimer& deadline)
+{
+    const std::string failure = "Cannot connect to " + Where() + " through the SOCKS 5 proxy: ";
+    bool withPassword = Proxy.Authentication;
+    if (host.size() > 255 || (withPassword && (Proxy.Username.size() > 255 || Proxy.Password.size() > 255)))
+        return Fail(TMailError::Connect, failure + "host name or credentials too long.");
+    std::string reply;
+    if (!Write(withPassword ? std::string("\5\2\0\2", 4) : std::string("\5\1\0", 3), deadline) ||
+        !ReadBytes(2, reply, deadline))
+        return false;
+    unsigned char method = static_cast<unsigned char>(reply[1]);
+    if (reply[0] != 5 || (method != 0 && !(method == 2 && withPassword)))
+        return Fail(TMailError::Connect, failure + "no acceptable authentication method.");
+    if (method == 2) {
+        std::string login = {1, static_cast<char>(Proxy.Username.size())};
+        login += Proxy.Username;
+        login += static_cast<char>(Proxy.Password.size());
+        login += Proxy.Password;
+        if (!Write(login, deadline) || !ReadBytes(2, reply, deadline))
+            return false;
+        if (reply[1] != 0)
+            return Fail(TMailError::Connect, failure + "the proxy refused the username or password.");
+    }
+    std::string request = {5, 1, 0};
+    QHostAddress literal;
+    if (literal.setAddress(QString::fromStdString(host)) && literal.protocol() == QAbstractSocket::IPv4Protocol) {
+        request += '\1';
+        quint32 ip = literal.toIPv4Address();
+        for (int shift : {24, 16, 8, 0})
+            request += static_cast<char>((ip >> shift) & 0xff);
+    } else if (literal.protocol() == QAbstractSocket::IPv6Protocol) {
+        request += '\4';
+        Q_IPV6ADDR ip = literal.toIPv6Address();
+        request.append(reinterpret_cast<const char*>(ip.c), 16);
+    } else {
+        request += '\3';
+        request += static_cast<char>(host.size());
+        request += host;
+    }
+    request += static_cast<char>(port >> 8);
+    request += static_cast<char>(port & 0xff);
+    if (!Write(request, deadline) || !ReadBytes(4, reply, deadline))
+        return false;
+    if (reply[0] != 5 || reply[1] != 0)
+        return Fail(TMailError::Connect, failure + "the proxy refused (code " +
+                                             std::to_string(static_cast<unsigned char>(reply[1])) + ").");
+    // The bound address that ends the reply is of no use to us, but must be read.
+    std::size_t rest = 0;
+    switch (reply[3]) {
+    case 1: rest = 4 + 2; break;
+    case 4: rest = 16 + 2; break;
+    case 3:
+        if (!ReadBytes(1, reply, deadline))
+            return false;
+        rest = static_cast<unsigned char>(reply[0]) + 2u;
+        break;
+    default: return Fail(TMailError::Connect, failure + "unreadable reply.");
+    }
+    return ReadBytes(rest, reply, deadline);
+}
+
+bool TMailConnection::StartTls()
+{
+    if (!Connected())
+        return Fail(TMailError::Closed, "Cannot start TLS with " + Where() + ": not connected.");
+    // Plain bytes that came after the server's go-ahead must never pass for protected ones.
+    Buffer.clear();
+    BufferStart = 0;
+    return Encrypt(QDeadlineTimer(ConnectTimeout));
+}
+
+bool TMailConnection::Encrypt(const QDeadlineTimer& deadline)
+{
+    if (!QSslSocket::supportsSsl())
+        return Fail(TMailError::Tls, "TLS with " + Where() + " failed: no TLS support on this system.");
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(TrustedCertificates());
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    Socket->setSslConfiguration(configuration);
+    Socket->setPeerVerifyName(QString::fromStdString(Host));
+    Socket->startClientEncryption();
+    if (Socket->waitForEncrypted(Remaining(deadline)))
+        return true;
+    std::string reason;
+    for (const QSslError& e : Socket->sslHandshakeErrors())
+        reason += (reason.empty() ? "" : "; ") + e.errorString().toStdString();
+    if (reason.empty())
+        reason = deadline.hasExpired() ? "time-out" : ErrorString(*Socket);
+    return Fail(TMailError::Tls, "TLS with " + Where() + " failed: " + reason);
+}
+
+bool TMailConnection::Connected() const
+{
+    return Socket && Socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TMailConnection::Encrypted() const
+{
+    return Socket && Socket->isEncrypted();
+}
+
+void TMailConnection::Disconnect()
+{
+    Abort.Release(AbortHandle);
+    AbortHandle = -1;
+    if (Socket) {
+        Socket->abort();
+        Socket.reset();
+    }
+    Buffer.clear();
+    BufferStart = 0;
+}
+
+bool TMailConnection::WriteLine(const std::string& line)
+{
+    return Write(line + "\r\n", QDeadlineTimer(ReadTimeout));
+}
+
+bool TMailConnection::Write(const std::string& bytes, const QDeadlineTimer& deadline)
+{
+    if (Abort.Aborted())
+        return Fail(TMailError::Aborted, "");
+    if (!Connected())
+        return Fail(TMailError::Closed, "Cannot send to " + Where() + ": not connected.");
+    if (Socket->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        return FailFromSocket(TMailError::Closed, "Cannot send to " + Where());
+    while (Socket->bytesToWrite() > 0 || Socket->encryptedBytesToWrite() > 0) {
+        if (!Socket->waitForBytesWritten(Remaining(deadline)))
+            return FailFromSocket(TMailError::Closed, "Cannot send to " + Where());
+    }
+    return true;
+}
+
+bool TMailConnection::ReadLine(std::string& line)
+{
+    QDeadlineTimer deadline(ReadTimeout);
+    std::size_t scanned = 0; // bytes after BufferStart known to hold no line feed
+    for (;;) {
+        std::size_t end = Buffer.find('\n', BufferStart + scanned);
+        if (end != std::string::npos) {
+            std::size_t length = end - BufferStart;
+            if (length > kMaxLineLength)
+                break;
+            if (length > 0 && Buffer[end - 1] == '\r')
+                --length;
+            line.assign(Buffer, BufferStart, length);
+            BufferStart = end + 1;
+            if (BufferStart > Buffer.size() / 2) {
+                Buffer.erase(0, BufferStart);
+                BufferStart = 0;
+            }
+            return true;
+        }
+        scanned = Buffer.size() - BufferStart;
+        if (scanned > kMaxLineLength)
+            break;
+        if (!Fill(deadline))
+            return false;
+    }
+    return Fail(TMailError::LineTooLong, "A line from " + Where() + " is longer than 1 MiB.");
+}
+
+bool TMailConnection::ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline)
+{
+    while (Buffer.size() - BufferStart < count) {
+        if (!Fill(deadline))
+            return false;
+    }
+    bytes.assign(Buffer, BufferStart, count);
+    BufferStart += count;
+    return true;
+}
+
+bool TMailConnection::Fill(const QDeadlineTimer& deadline)
+{
+    if (Abort.Aborted())
+        return Fail(TMailError::Aborted, "");
+    if (!Socket)
+        return Fail(TMailError::Closed, "Cannot read from " + Where() + ": not connected.");
+    while (Socket->bytesAvailable() == 0) {
+        if (Socket->state() != QAbstractSocket::ConnectedState)
+            return Fail(TMailError::Closed, "Cannot read from " + Where() + ": the server closed the connection.");
+        if (deadline.hasExpired())
+            return Fail(TMailError::Timeout, "Cannot read from " + Where() + ": time-out.");
+        if (!Socket->waitForReadyRead(Remaining(deadline)) && Socket->bytesAvailable() == 0)
+            return FailFromSocket(TMailError::Closed, "Cannot read from " + Where());
+    }
+    if (BufferStart > 0) {
+        Buffer.erase(0, BufferStart);
+        BufferStart = 0;
+    }
+    QByteArray chunk = Socket->read(kSocketBufferSize);
+    Buffer.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+    return true;
+}

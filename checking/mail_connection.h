@@ -1,0 +1,87 @@
+#pragma once
+#include "checking/abort_signal.h"
+#include "checking/mail_proxy.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class QSslSocket;
+class QDeadlineTimer;
+
+// Why the last call of a connection or a mail client failed.
+enum class TMailError {
+    None,
+    Connect,     // host not found, connection refused, or the proxy would not connect
+    Tls,         // the TLS handshake or the certificate check failed
+    Timeout,     // no connection or no data within the time-out
+    Closed,      // the peer closed the connection, or it is not open
+    LineTooLong, // a line longer than TMailConnection::kMaxLineLength
+    TooLarge,    // a reply larger than the caller's limit
+    Reply,       // the server refused a command or answered something unreadable
+    Aborted,     // the abort signal fired
+};
+
+// A blocking TCP connection for a worker thread: create it, use it and destroy it on
+// the same thread. Everything goes through the mail proxy when one is set; TLS is either
+// implicit (Connect with tls) or an upgrade after the protocol's STLS/STARTTLS
+// (StartTls). Certificates are checked against TrustedCertificates(), chain and host
+// name. Lines are bytes. A failed call leaves Error and ErrorText, whose text never
+// holds anything the caller sent. Failures that leave the byte stream out of step (a
+// time-out, an over-long line) close the connection.
+class TMailConnection {
+public:
+    static constexpr std::size_t kMaxLineLength = 1024 * 1024;
+
+    // The signal must outlive the connection.
+    explicit TMailConnection(TAbortSignal& abort);
+    ~TMailConnection();
+    TMailConnection(const TMailConnection&) = delete;
+    TMailConnection& operator=(const TMailConnection&) = delete;
+
+    void SetProxy(const TMailProxy& proxy) { Proxy = proxy; }
+    // Bounds the whole of Connect (name lookup, proxy, TLS) and StartTls.
+    void SetConnectTimeout(int milliseconds) { ConnectTimeout = milliseconds; }
+    // Bounds each ReadLine and WriteLine.
+    void SetReadTimeout(int milliseconds) { ReadTimeout = milliseconds; }
+
+    bool Connect(const std::string& host, int port, bool tls);
+    bool StartTls();
+    bool Connected() const;
+    bool Encrypted() const;
+    void Disconnect();
+
+    // The line goes out with CR LF appended.
+    bool WriteLine(const std::string& line);
+    // One line without its CR LF (a lone LF ends a line too).
+    bool ReadLine(std::string& line);
+
+    TMailError Error() const { return LastError; }
+    const std::string& ErrorText() const { return LastErrorText; }
+
+private:
+    // Sets the error and returns false; a pending abort wins over whatever else went wrong.
+    bool Fail(TMailError error, const std::string& text);
+    bool OpenTcp(const std::string& host, int port, const QDeadlineTimer& deadline);
+    bool Socks4Handshake(const std::string& host, int port, const QDeadlineTimer& deadline);
+    bool Socks5Handshake(const std::string& host, int port, const QDeadlineTimer& deadline);
+    bool Encrypt(const QDeadlineTimer& deadline);
+    bool Write(const std::string& bytes, const QDeadlineTimer& deadline);
+    bool ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline);
+    bool Fill(const QDeadlineTimer& deadline);
+    bool FailFromSocket(TMailError error, const std::string& what);
+    std::string Where() const;
+
+    TAbortSignal& Abort;
+    TMailProxy Proxy;
+    int ConnectTimeout = 60000;
+    int ReadTimeout = 60000;
+    std::string Host;
+    int Port = 0;
+    std::unique_ptr<QSslSocket> Socket;
+    int AbortHandle = -1;
+    std::string Buffer; // bytes read but not handed out yet, from BufferStart
+    std::size_t BufferStart = 0;
+    TMailError LastError = TMailError::None;
+    std::string LastErrorText;
+};

@@ -1,0 +1,242 @@
+#include "checking/pop3_client.h"
+
+#include <QCryptographicHash>
+
+#include <charconv>
+
+namespace {
+
+bool ParseInt64(const std::string& text, std::int64_t& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr != text.data() && (ptr == end || *ptr == ' ');
+}
+
+// The words of a reply, split at blanks.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > pos)
+            words.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return words;
+}
+
+// Outside text must not end a command line early and start another one.
+bool FitsOnOneLine(const std::string& text)
+{
+    return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+} // namespace
+
+TPop3Client::TPop3Client(TAbortSignal& abort) : Link(abort) {}
+
+bool TPop3Client::Fail(TMailError error, const std::string& text)
+{
+    LastError = error;
+    LastErrorText = text;
+    return false;
+}
+
+bool TPop3Client::FailFromConnection()
+{
+    return Fail(Link.Error(), Link.ErrorText());
+}
+
+bool TPop3Client::Connect(const std::string& host, int port, bool secure)
+{
+    LastError = TMailError::None;
+    LastErrorText.clear();
+    GreetingLine.clear();
+    bool implicitTls = secure && port == 995;
+    if (!Link.Connect(host, port, implicitTls))
+        return FailFromConnection();
+    if (!ReadStatusLine(GreetingLine)) {
+        Link.Disconnect();
+        return false;
+    }
+    std::string reply;
+    if (secure && !implicitTls) {
+        if (!Command("STLS", reply)) {
+            Link.Disconnect();
+            return false;
+        }
+        if (!Link.StartTls())
+            return FailFromConnection();
+    }
+    return true;
+}
+
+bool TPop3Client::Login(const std::string& user, const std::string& password, bool apop)
+{
+    if (!FitsOnOneLine(user) || !FitsOnOneLine(password))
+        return Fail(TMailError::Reply, "The user name or password holds a line break.");
+    std::string reply;
+    if (!apop)
+        return Command("USER " + user, reply) && Command("PASS " + password, reply);
+    std::size_t open = GreetingLine.find('<');
+    std::size_t close = open == std::string::npos ? open : GreetingLine.find('>', open);
+    if (close == std::string::npos)
+        return Fail(TMailError::Reply, "Server do not support APOP (no timestamp)");
+    std::string timestamp = GreetingLine.substr(open, close - open + 1);
+    QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(timestamp + password),
+                                                 QCryptographicHash::Md5).toHex();
+    return Command("APOP " + user + " " + digest.toStdString(), reply);
+}
+
+bool TPop3Client::Stat(int& count, std::int64_t& size)
+{
+    count = -1;
+    size = 0;
+    std::string reply;
+    if (!Command("STAT", reply))
+        return false;
+    std::vector<std::string> words = Words(reply);
+    std::int64_t n = 0;
+    if (words.size() < 2 || !ParseInt64(words[0], n) || !ParseInt64(words[1], size) || n < 0 || n > 0x7fffffff)
+        return Fail(TMailError::Reply, "Unreadable reply to STAT: +OK " + reply);
+    count = static_cast<int>(n);
+    return true;
+}
+
+bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
+{
+    entries.clear();
+    std::string reply;
+    if (!Command("UIDL", reply))
+        return false;
+    std::string text;
+    if (!ReadMultiLine(TMailConnection::kMaxLineLength * 64, text))
+        return false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find("\r\n", pos);
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 2;
+        TUidlListEntry entry;
+        std::size_t blank = line.find(' ');
+        if (blank == std::string::npos) {
+            entry.Uidl = line;
+        } else {
+            std::int64_t n = 0;
+            entry.Number = ParseInt64(line.substr(0, blank), n) && n > 0 && n <= 0x7fffffff ? static_cast<int>(n) : 0;
+            entry.Uidl = line.substr(blank + 1);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool TPop3Client::Uidl(int number, std::string& uidl)
+{
+    uidl.clear();
+    std::string reply;
+    if (!Command("UIDL " + std::to_string(number), reply))
+        return false;
+    std::size_t blank = reply.find(' ');
+    if (blank != std::string::npos)
+        uidl = reply.substr(blank + 1);
+    return true;
+}
+
+bool TPop3Client::List(int number, std::int64_t& size)
+{
+    size = -1;
+    std::string reply;
+    if (!Command("LIST " + std::to_string(number), reply))
+        return false;
+    std::vector<std::string> words = Words(reply);
+    if (words.size() < 2 || !ParseInt64(words[1], size) || size < 0) {
+        size = -1;
+        return Fail(TMailError::Reply, "Unreadable reply to LIST: +OK " + reply);
+    }
+    return true;
+}
+
+bool TPop3Client::Top(int number, int lines, std::size_t maxBytes, std::string& text)
+{
+    text.clear();
+    std::string reply;
+    return Command("TOP " + std::to_string(number) + " " + std::to_string(lines), reply) &&
+           ReadMultiLine(maxBytes, text);
+}
+
+bool TPop3Client::Retrieve(int number, std::size_t maxBytes, std::string& text)
+{
+    text.clear();
+    std::string reply;
+    return Command("RETR " + std::to_string(number), reply) && ReadMultiLine(maxBytes, text);
+}
+
+bool TPop3Client::Delete(int number)
+{
+    std::string reply;
+    return Command("DELE " + std::to_string(number), reply);
+}
+
+void TPop3Client::Quit()
+{
+    if (Link.Connected() && Link.WriteLine("QUIT")) {
+        std::string line;
+        Link.ReadLine(line);
+    }
+    Link.Disconnect();
+}
+
+bool TPop3Client::Command(const std::string& command, std::string& reply)
+{
+    LastError = TMailError::None;
+    LastErrorText.clear();
+    if (!Link.WriteLine(command))
+        return FailFromConnection();
+    std::string line;
+    if (!ReadStatusLine(line))
+        return false;
+    reply = line.size() > 3 && line[3] == ' ' ? line.substr(4) : line.substr(3);
+    return true;
+}
+
+bool TPop3Client::ReadStatusLine(std::string& line)
+{
+    if (!Link.ReadLine(line))
+        return FailFromConnection();
+    if (line.rfind("+OK", 0) == 0)
+        return true;
+    return Fail(TMailError::Reply, line.empty() ? std::string("The server sent an empty reply.") : line);
+}
+
+bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::string& text)
+{
+    text.clear();
+    bool tooLarge = false;
+    std::string line;
+    for (;;) {
+        if (!Link.ReadLine(line)) {
+            text.clear();
+            return FailFromConnection();
+        }
+        if (line == ".")
+            break;
+        if (tooLarge)
+            continue;
+        std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
+        if (text.size() + line.size() - skip + 2 > maxBytes) {
+            tooLarge = true;
+            text.clear();
+            continue;
+        }
+        text.append(line, skip, std::string::npos);
+        text += "\r\n";
+    }
+    if (tooLarge)
+        return Fail(TMailError::TooLarge, "The reply is larger than " + std::to_string(maxBytes) + " bytes.");
+    return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include "checking/abort_signal.h"
+#include "checking/mail_connection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One line of the UIDL listing: the text up to the first blank is the message number,
+// the rest the UIDL; a line without a blank is all UIDL with number 0.
+struct TUidlListEntry {
+    int Number = 0;
+    std::string Uidl;
+};
+
+// A POP3 (RFC 1939) client for a worker thread, using only the commands a check needs:
+// USER/PASS or APOP, STAT, UIDL, LIST n, TOP n L, RETR n, DELE n, QUIT (and STLS to turn
+// TLS on). Every call blocks; each returns false on failure and leaves Error and
+// ErrorText (the server's -ERR line, or the transport's reason). A refused command keeps
+// the session; a transport failure ends it. Passwords never appear in any text.
+class TPop3Client {
+public:
+    // The signal must outlive the client.
+    explicit TPop3Client(TAbortSignal& abort);
+
+    // Proxy and time-outs are set here before Connect.
+    TMailConnection& Connection() { return Link; }
+
+    // Connects and reads the greeting. With secure, port 995 speaks TLS from the start and
+    // any other port is upgraded with STLS right after the greeting.
+    bool Connect(const std::string& host, int port, bool secure);
+    const std::string& Greeting() const { return GreetingLine; }
+    // USER and PASS, or with apop the APOP command with the MD5 of the greeting's
+    // timestamp and the password.
+    bool Login(const std::string& user, const std::string& password, bool apop);
+
+    bool Stat(int& count, std::int64_t& size);
+    // Fails when the server refuses the command (no UIDL support).
+    bool UidlListing(std::vector<TUidlListEntry>& entries);
+    // The text after the first blank of the reply (empty when there is none).
+    bool Uidl(int number, std::string& uidl);
+    bool List(int number, std::int64_t& size);
+    // The message, or its headers and first lines, as CR LF lines, dot-unstuffed. Text
+    // beyond maxBytes is a TooLarge failure (the rest is read and dropped, so the session
+    // goes on).
+    bool Top(int number, int lines, std::size_t maxBytes, std::string& text);
+    bool Retrieve(int number, std::size_t maxBytes, std::string& text);
+    bool Delete(int number);
+    // QUIT (which commits the deletions) and disconnect; failures are of no interest here.
+    void Quit();
+    void Disconnect() { Link.Disconnect(); }
+    bool Connected() const { return Link.Connected(); }
+
+    TMailError Error() const { return LastError; }
+    const std::string& ErrorText() const { return LastErrorText; }
+
+private:
+    // Sends the command and reads its status line; the text after "+OK " goes to reply.
+    bool Command(const std::string& command, std::string& reply);
+    // One status line; false unless it starts with "+OK".
+    bool ReadStatusLine(std::string& line);
+    bool ReadMultiLine(std::size_t maxBytes, std::string& text);
+    bool Fail(TMailError error, const std::string& text);
+    bool FailFromConnection();
+
+    TMailConnection Link;
+    std::string GreetingLine;
+    TMailError LastError = TMailError::None;
+    std::string LastErrorText;
+};

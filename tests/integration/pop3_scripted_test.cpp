@@ -1,0 +1,243 @@
+// The POP3 client and its transport against the scripted server of tests/servers/,
+// for what a real server will not do on demand.
+#include "checking/abort_signal.h"
+#include "checking/pop3_client.h"
+#include "test_server.h"
+
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const char* const kMessages[] = {"0001.eml", "0002.eml", "0027.eml"};
+
+class Pop3Scripted : public ::testing::Test {
+protected:
+    // extra: more members of the config object, e.g. "\"uidl_listing\": false".
+    void StartServer(const std::string& extra)
+    {
+        Server = nullptr;
+        std::remove(Home("commands.log").c_str());
+        std::string messages;
+        for (const char* m : kMessages)
+            messages += std::string(messages.empty() ? "" : ", ") + "\"" + Pop3TestMessage(m) + "\"";
+        WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [" + messages +
+                                              "]" + (extra.empty() ? "" : ", " + extra) + "}");
+        Port = FreePort();
+        Server = std::make_unique<TTestServer>("pop3-scripted.sh",
+                                               std::vector<std::string>{std::to_string(Port), Home("pop3.json")});
+        ASSERT_TRUE(Server->Started()) << Server->Output();
+    }
+
+    std::unique_ptr<TPop3Client> LoggedIn(int readTimeout = 20000)
+    {
+        auto pop3 = std::make_unique<TPop3Client>(Abort);
+        pop3->Connection().SetConnectTimeout(20000);
+        pop3->Connection().SetReadTimeout(readTimeout);
+        EXPECT_TRUE(pop3->Connect("127.0.0.1", Port, false)) << pop3->ErrorText();
+        EXPECT_TRUE(pop3->Login("bob", "secret", false)) << pop3->ErrorText();
+        return pop3;
+    }
+
+    std::string Commands() const { return ReadFileBytes(Home("commands.log")); }
+
+    // Aborts from another thread once the server has seen the command.
+    std::thread AbortAfter(const std::string& command)
+    {
+        return std::thread([this, command] {
+            while (Commands().find(command + "\n") == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Abort.Abort();
+        });
+    }
+
+    TTempHome Home;
+    TAbortSignal Abort;
+    std::unique_ptr<TTestServer> Server;
+    int Port = 0;
+};
+
+} // namespace
+
+TEST_F(Pop3Scripted, WithoutUidlListingTheSingleFormStillWorks)
+{
+    StartServer("\"uidl_listing\": false");
+    auto pop3 = LoggedIn();
+    std::vector<TUidlListEntry> listing = {{1, "stale"}};
+    EXPECT_FALSE(pop3->UidlListing(listing));
+    EXPECT_EQ(pop3->Error(), TMailError::Reply);
+    EXPECT_TRUE(listing.empty());
+    std::string uidl;
+    ASSERT_TRUE(pop3->Uidl(3, uidl)) << pop3->ErrorText();
+    EXPECT_EQ(uidl, "uid-3");
+    EXPECT_FALSE(pop3->Uidl(9, uidl));
+    EXPECT_EQ(uidl, "");
+    EXPECT_TRUE(pop3->Connected());
+}
+
+TEST_F(Pop3Scripted, RefusedCommandsKeepTheSession)
+{
+    StartServer(R"("rules": [{"command": "RETR 2", "action": "err"}, {"command": "LIST 1", "action": "err"},
+                             {"command": "DELE 3", "action": "err", "times": 1}])");
+    auto pop3 = LoggedIn();
+    std::string text;
+    EXPECT_FALSE(pop3->Retrieve(2, 1 << 20, text));
+    EXPECT_EQ(pop3->Error(), TMailError::Reply);
+    EXPECT_EQ(pop3->ErrorText(), "-ERR scripted failure");
+    std::int64_t size = 0;
+    EXPECT_FALSE(pop3->List(1, size));
+    EXPECT_EQ(size, -1);
+    EXPECT_FALSE(pop3->Delete(3));
+    EXPECT_TRUE(pop3->Delete(3)); // the second try goes through
+    ASSERT_TRUE(pop3->Retrieve(1, 1 << 20, text)) << pop3->ErrorText();
+    EXPECT_EQ(text.rfind("From DMMZqW5jTH91IA@iris.seed.net.tw", 0), 0u) << text.substr(0, 40);
+    ASSERT_TRUE(pop3->List(2, size));
+    EXPECT_GT(size, 0);
+    pop3->Quit();
+    EXPECT_NE(Commands().find("QUIT\n"), std::string::npos);
+}
+
+TEST_F(Pop3Scripted, TransportFailuresEndTheSession)
+{
+    struct Case {
+        const char* Rule;
+        TMailError Error;
+    };
+    const Case cases[] = {
+        // The connection drops in the middle of the message.
+        {R"({"command": "RETR 2", "action": "drop", "bytes": 300})", TMailError::Closed},
+        // The reply never comes.
+        {R"({"command": "RETR 2", "action": "silent"})", TMailError::Timeout},
+        // A reply line longer than 1 MiB.
+        {R"({"command": "RETR 2", "action": "huge", "bytes": 1100000})", TMailError::LineTooLong},
+    };
+    for (const auto& c : cases) {
+        StartServer(std::string("\"rules\": [") + c.Rule + "]");
+        auto pop3 = LoggedIn(1000);
+        std::string text = "old";
+        EXPECT_FALSE(pop3->Retrieve(2, 1 << 24, text)) << c.Rule;
+        EXPECT_EQ(pop3->Error(), c.Error) << c.Rule << ": " << pop3->ErrorText();
+        EXPECT_TRUE(text.empty());
+        EXPECT_FALSE(pop3->Connected());
+        int count = 0;
+        std::int64_t size = 0;
+        EXPECT_FALSE(pop3->Stat(count, size));
+        EXPECT_EQ(pop3->Error(), TMailError::Closed);
+        EXPECT_EQ(count, -1);
+        pop3->Quit(); // nothing left to quit
+    }
+}
+
+TEST_F(Pop3Scripted, LongLinesAndLargeMessages)
+{
+    // Just under 1 MiB is a line like any other (here an unreadable LIST reply).
+    StartServer(R"("rules": [{"command": "LIST 1", "action": "huge", "bytes": 1048000}])");
+    auto pop3 = LoggedIn();
+    std::int64_t size = 0;
+    EXPECT_FALSE(pop3->List(1, size));
+    EXPECT_EQ(pop3->Error(), TMailError::Reply);
+    EXPECT_TRUE(pop3->Connected());
+
+    // A message over the caller's limit fails, and the session stays in step.
+    std::string text;
+    ASSERT_TRUE(pop3->List(3, size));
+    EXPECT_FALSE(pop3->Retrieve(3, static_cast<std::size_t>(size) - 1, text));
+    EXPECT_EQ(pop3->Error(), TMailError::TooLarge);
+    EXPECT_TRUE(text.empty());
+    EXPECT_FALSE(pop3->Top(3, 1000000, 100, text));
+    EXPECT_EQ(pop3->Error(), TMailError::TooLarge);
+    ASSERT_TRUE(pop3->Retrieve(3, static_cast<std::size_t>(size), text)) << pop3->ErrorText();
+    EXPECT_EQ(text.size(), static_cast<std::size_t>(size));
+    int count = 0;
+    EXPECT_TRUE(pop3->Stat(count, size));
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(Pop3Scripted, ApopNeedsTheGreetingsTimestamp)
+{
+    StartServer("");
+    TPop3Client apop(Abort);
+    ASSERT_TRUE(apop.Connect("127.0.0.1", Port, false));
+    EXPECT_TRUE(apop.Login("bob", "secret", true)) << apop.ErrorText();
+    apop.Quit();
+
+    StartServer(R"("greeting": "+OK ready, no timestamp here")");
+    TPop3Client pop3(Abort);
+    ASSERT_TRUE(pop3.Connect("127.0.0.1", Port, false));
+    EXPECT_EQ(pop3.Greeting(), "+OK ready, no timestamp here");
+    EXPECT_FALSE(pop3.Login("bob", "secret", true));
+    EXPECT_EQ(pop3.ErrorText(), "Server do not support APOP (no timestamp)");
+    pop3.Quit();
+    EXPECT_EQ(Commands(), "QUIT\n"); // nothing was sent for the login
+}
+
+TEST_F(Pop3Scripted, CredentialsCannotAddCommands)
+{
+    StartServer("");
+    const std::pair<const char*, const char*> cases[] = {
+        {"bob\r\nDELE 1", "secret"},
+        {"bob", "secret\r\nDELE 1"},
+        {"bob", "secret\nDELE 1"},
+    };
+    for (const auto& [user, password] : cases) {
+        TPop3Client pop3(Abort);
+        ASSERT_TRUE(pop3.Connect("127.0.0.1", Port, false));
+        EXPECT_FALSE(pop3.Login(user, password, false));
+        EXPECT_EQ(pop3.ErrorText().find("DELE"), std::string::npos);
+        pop3.Quit();
+    }
+    EXPECT_EQ(Commands().find("DELE"), std::string::npos);
+    EXPECT_EQ(Commands().find("USER"), std::string::npos);
+}
+
+TEST_F(Pop3Scripted, AbortCutsAWaitingReadShortAndStaysFinal)
+{
+    StartServer(R"("rules": [{"command": "STAT", "action": "silent"}])");
+    auto pop3 = LoggedIn(240000);
+    std::thread aborter = AbortAfter("STAT");
+    int count = 0;
+    std::int64_t size = 0;
+    EXPECT_FALSE(pop3->Stat(count, size));
+    aborter.join();
+    EXPECT_EQ(pop3->Error(), TMailError::Aborted) << pop3->ErrorText();
+    EXPECT_FALSE(pop3->Connected());
+
+    TPop3Client later(Abort);
+    EXPECT_FALSE(later.Connect("127.0.0.1", Port, false));
+    EXPECT_EQ(later.Error(), TMailError::Aborted);
+}
+
+TEST_F(Pop3Scripted, AbortCutsATlsHandshakeShort)
+{
+    // A listener that takes the connection (in its backlog) and never answers.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    TMailConnection connection(Abort);
+    connection.SetConnectTimeout(240000);
+    // The abort may come before or during the call; either way the call must not wait.
+    std::thread aborter([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Abort.Abort();
+    });
+    EXPECT_FALSE(connection.Connect("127.0.0.1", ntohs(address.sin_port), true));
+    aborter.join();
+    EXPECT_EQ(connection.Error(), TMailError::Aborted) << connection.ErrorText();
+    close(listener);
+}

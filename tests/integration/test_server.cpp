@@ -1,0 +1,79 @@
+#include "test_server.h"
+
+#include "support/temp_home.h"
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <set>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int AnyFreePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no free port");
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+int FreePort()
+{
+    // Never the same port twice in one run, though the kernel may offer it again.
+    static std::set<int> given;
+    for (;;) {
+        int port = AnyFreePort();
+        if (given.insert(port).second)
+            return port;
+    }
+}
+
+std::string ServerScript(const std::string& name)
+{
+    return std::string(QUORVIX_TEST_SERVERS) + "/" + name;
+}
+
+std::string Pop3TestMessage(const std::string& name)
+{
+    return std::string(QUORVIX_TEST_DATA) + "/pop3/" + name;
+}
+
+TTestServer::TTestServer(const std::string& script, const std::vector<std::string>& args,
+                         const std::vector<TServerFile>& files)
+    : Script(ServerScript(script))
+{
+    // Short, and reachable by Dovecot's unprivileged users when the tests run as root.
+    std::string pattern = "/tmp/qx-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    chmod(pattern.c_str(), 0755);
+    Dir = pattern + "/";
+    for (const auto& f : files) {
+        std::filesystem::create_directories(std::filesystem::path(Dir + f.Name).parent_path());
+        WriteFileBytes(Dir + f.Name, f.Bytes);
+    }
+    std::vector<std::string> all = {"start", Dir};
+    all.insert(all.end(), args.begin(), args.end());
+    TRunResult r = RunProgram(Script, all);
+    StartOutput = r.Out + r.Err;
+    Running = r.ExitCode == 0;
+}
+
+TTestServer::~TTestServer()
+{
+    RunProgram(Script, {"stop", Dir});
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+}

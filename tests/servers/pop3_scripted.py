@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""A small POP3 server that misbehaves on demand, for tests of the POP3 client.
+
+pop3_scripted.py PORT CONFIG.json  (listens on 127.0.0.1; logs every command to
+commands.log beside the config). The config:
+  user, password       the one mailbox's login (USER/PASS and APOP)
+  greeting             the greeting line; "<TIMESTAMP>" in it becomes an APOP timestamp
+  messages             list of message file paths; message n = the n-th file
+  uidl_listing         false: "UIDL" without argument gets -ERR (the single form works)
+  rules                list of {"command": C, "action": A, "times": N, "bytes": B}:
+                       C is a whole command line ("RETR 2") or a bare verb ("PASS");
+                       A is "err" (-ERR), "drop" (+OK and B bytes of the reply, then the
+                       connection is closed), "silent" (no reply at all) or "huge" (a
+                       reply line of B bytes); a rule with "times" applies that many times.
+State lives as long as the process: messages deleted in one session stay deleted.
+"""
+import hashlib
+import json
+import os
+import socketserver
+import sys
+import threading
+
+lock = threading.Lock()
+
+
+def load(config_path):
+    with open(config_path) as f:
+        config = json.load(f)
+    messages = []
+    for path in config.get("messages", []):
+        with open(path, "rb") as f:
+            data = f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        messages.append(data)
+    config["_messages"] = messages
+    config["_deleted"] = set()
+    return config
+
+
+class Handler(socketserver.StreamRequestHandler):
+    def send(self, text):
+        self.wfile.write(text if isinstance(text, bytes) else text.encode() + b"\r\n")
+        self.wfile.flush()
+
+    def rule_for(self, line):
+        verb = line.split(" ", 1)[0].upper()
+        with lock:
+            for rule in self.server.config.get("rules", []):
+                command = rule["command"]
+                if command.upper() == line.upper() or (" " not in command and command.upper() == verb):
+                    if "times" in rule:
+                        if rule["times"] <= 0:
+                            continue
+                        rule["times"] -= 1
+                    return rule
+        return None
+
+    def visible(self):
+        config = self.server.config
+        return [(n, m) for n, m in enumerate(config["_messages"], 1) if n not in config["_deleted"]]
+
+    def message(self, arg, marked):
+        try:
+            n = int(arg)
+        except ValueError:
+            return None
+        messages = self.server.config["_messages"]
+        if 1 <= n <= len(messages) and n not in self.server.config["_deleted"] and n not in marked:
+            return n, messages[n - 1]
+        return None
+
+    def multi(self, lines):
+        body = b"".join((b"." + l if l.startswith(b".") else l) + b"\r\n" for l in lines)
+        return body + b".\r\n"
+
+    def handle(self):
+        config = self.server.config
+        timestamp = "<%d.%d@scripted>" % (os.getpid(), threading.get_ident())
+        self.send(config.get("greeting", "+OK scripted POP3 ready <TIMESTAMP>").replace("<TIMESTAMP>", timestamp))
+        user = None
+        logged_in = False
+        marked = set()
+        while True:
+            raw = self.rfile.readline()
+            if not raw:
+                return
+            line = raw.rstrip(b"\r\n").decode("latin-1")
+            with open(self.server.log_path, "a") as log:
+                log.write(line + "\n")
+            rule = self.rule_for(line)
+            if rule:
+                action = rule["action"]
+                if action == "err":
+                    self.send("-ERR scripted failure")
+                    continue
+                if action == "silent":
+                    continue
+                if action == "huge":
+                    self.send(b"+OK " + b"x" * rule.get("bytes", 2 * 1024 * 1024) + b"\r\n")
+                    continue
+            verb, _, arg = line.partition(" ")
+            verb = verb.upper()
+            reply = None
+            if verb == "QUIT":
+                with lock:
+                    config["_deleted"] |= marked
+                self.send("+OK bye")
+                return
+            elif verb == "USER":
+                user = arg
+                reply = "+OK"
+            elif verb == "PASS":
+                logged_in = user == config["user"] and arg == config["password"]
+                reply = "+OK logged in" if logged_in else "-ERR wrong user or password"
+            elif verb == "APOP":
+                name, _, digest = arg.partition(" ")
+                want = hashlib.md5((timestamp + config["password"]).encode()).hexdigest()
+                logged_in = name == config["user"] and digest == want
+                reply = "+OK logged in" if logged_in else "-ERR wrong user or password"
+            elif not logged_in:
+                reply = "-ERR log in first"
+            elif verb == "STAT":
+                live = [m for n, m in self.visible() if n not in marked]
+                reply = "+OK %d %d" % (len(live), sum(len(m) for m in live))
+            elif verb in ("LIST", "UIDL") and arg:
+                found = self.message(arg, marked)
+                if not found:
+                    reply = "-ERR no such message"
+                elif verb == "LIST":
+                    reply = "+OK %d %d" % (found[0], len(found[1]))
+                else:
+                    reply = "+OK %d uid-%d" % (found[0], found[0])
+            elif verb == "UIDL":
+                if not config.get("uidl_listing", True):
+                    reply = "-ERR UIDL listing not supported"
+                else:
+                    lines = [b"%d uid-%d" % (n, n) for n, _ in self.visible() if n not in marked]
+                    reply = b"+OK\r\n" + self.multi(lines)
+            elif verb in ("RETR", "TOP"):
+                parts = arg.split(" ")
+                found = self.message(parts[0], marked)
+                if not found:
+                    reply = "-ERR no such message"
+                else:
+                    lines = found[1].split(b"\r\n")
+                    if lines and lines[-1] == b"":
+                        lines.pop()
+                    if verb == "TOP":
+                        blank = lines.index(b"") if b"" in lines else len(lines)
+                        lines = lines[: blank + 1 + int(parts[1])]
+                    reply = b"+OK\r\n" + self.multi(lines)
+            elif verb == "DELE":
+                found = self.message(arg, marked)
+                if found:
+                    marked.add(found[0])
+                    reply = "+OK marked"
+                else:
+                    reply = "-ERR no such message"
+            else:
+                reply = "-ERR unknown command"
+            if rule and rule["action"] == "drop":
+                data = reply if isinstance(reply, bytes) else reply.encode() + b"\r\n"
+                self.send(data[: rule.get("bytes", 100)])
+                return
+            self.send(reply)
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    port, config_path = int(sys.argv[1]), sys.argv[2]
+    server = Server(("127.0.0.1", port), Handler)
+    server.config = load(config_path)
+    server.log_path = os.path.join(os.path.dirname(os.path.abspath(config_path)), "commands.log")
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
