@@ -19,6 +19,9 @@ bool TUpdateInfoFile::Load(const std::string& fileName)
             line.pop_back();
         lines.push_back(line);
     }
+    // ReadLine gives one more, empty, line after a final line feed.
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
     ReadLines(std::move(lines));
     return true;
 }
