@@ -76,6 +76,9 @@ bool DownloadToFile(const std::string& url, const std::string& fileName, const T
     bool written = true;
     auto save = [&] {
         QByteArray bytes = reply->readAll();
+        // The body of an error status is the server's error page, not the file.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+            return;
         if (written && !file.write(bytes.constData(), bytes.size())) {
             written = false;
             reply->abort();
