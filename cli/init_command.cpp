@@ -5,7 +5,9 @@
 #include "app/folders.h"
 #include "app/settings.h"
 #include "app/utilities.h"
+#include "filtering/filters_file.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -35,7 +37,15 @@ int RunVersion(TCliArgs& args)
     const TAppInfo& info = AppInfo();
     PrintFields(std::cout, {info.ProductName, VersionText(info.VersionMajor, info.VersionMinor, info.VersionRelease)});
     PrintFields(std::cout, {"Filters", "none"});
-    PrintFields(std::cout, {"Rules", "none"});
+    // Read from the header alone: version takes no lock and must not open the file for use.
+    std::uint32_t rules = 0;
+    if (PeekFiltersVersion(FiltersFilePath(), rules) && rules != 0) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%010u", static_cast<unsigned>(rules));
+        PrintFields(std::cout, {"Rules", number, DateText(FiltersDateOfVersion(rules))});
+    } else {
+        PrintFields(std::cout, {"Rules", "none"});
+    }
     return kExitOk;
 }
 

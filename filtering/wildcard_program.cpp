@@ -147,14 +147,32 @@ public:
     }
 
 private:
-    // 1-based position of the first occurrence at or after from on a character
-    // boundary; 0 when none.
-    long Find(std::string_view part, long from) const
+    // 1-based position of the first occurrence at or after from that starts on a
+    // character boundary; 0 when none. Matching retries search the same text many
+    // times, so the boundaries found are remembered.
+    long Find(std::string_view part, long from)
     {
         if (from < 1 || from > Length)
             return 0;
-        std::size_t hit = AnsiFind(Text, part, static_cast<std::size_t>(from - 1));
-        return hit == std::string_view::npos ? 0 : static_cast<long>(hit) + 1;
+        for (std::size_t i = static_cast<std::size_t>(from - 1);;) {
+            std::size_t hit = Text.find(part, i);
+            if (hit == std::string_view::npos)
+                return 0;
+            if (IsBoundary(hit))
+                return static_cast<long>(hit) + 1;
+            i = hit + 1;
+        }
+    }
+
+    bool IsBoundary(std::size_t pos)
+    {
+        if (Marks.empty())
+            Marks.assign(Text.size() + 1, 0);
+        while (Walked < pos) {
+            Marks[Walked] = 1;
+            Walked += CharLength(Text, Walked);
+        }
+        return Walked == pos || Marks[pos];
     }
 
     // The rest from element i at c with no bound; failures are remembered so that
@@ -178,6 +196,8 @@ private:
     long Length;
     std::size_t FreeLeading = 0;
     std::unordered_set<std::uint64_t> Failed;
+    std::vector<std::uint8_t> Marks; // 1 at every character start below Walked
+    std::size_t Walked = 0;
 };
 
 } // namespace
