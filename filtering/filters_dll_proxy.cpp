@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/folders.h"
 #include "app/global_names.h"
+#include "filtering/filter_message_context.h"
 #include "storage/message_record.h"
 
 #include <algorithm>
@@ -11,21 +12,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 std::mutex gInstanceLock;
 std::unique_ptr<TFiltersDllProxy> gInstance;
-
-const char* TextOf(const std::string* text)
-{
-    return text ? text->c_str() : "";
-}
-
-const char* OptionalTextOf(const std::string* text)
-{
-    return text ? text->c_str() : nullptr;
-}
 
 std::uint16_t CountOf(std::size_t n)
 {
@@ -66,26 +58,30 @@ TDateTime TFiltersDllProxy::ModuleDate() const
     return TryEncodeDate(year, month, day, date) ? date : kEmptyDate;
 }
 
-std::uint8_t TFiltersDllProxy::Consult(std::uint8_t currentResult, const TMessageRecord& message,
-                                       const TFilterModuleTexts& texts, std::string& reason,
-                                       std::uint16_t& actionExtInfo) const
+std::uint8_t TFiltersDllProxy::Consult(std::uint8_t currentResult, const TFilterMessageContext& context,
+                                       std::string& reason, std::uint16_t& actionExtInfo) const
 {
     if (!Filter)
         return 255;
 
+    // The module sees the texts the context prepared: the lower-cased text of each part
+    // and, where the part has one, its compressed variant.
+    const TMessageRecord& message = context.Message();
     const auto& textParts = message.TextParts();
+    const auto& variants = context.TextParts();
     std::vector<TFilterTextPartInfo> parts(CountOf(textParts.size()));
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const TTextPartInfo& part = textParts[i];
-        TFilterModuleTextPart prepared = i < texts.Parts.size() ? texts.Parts[i] : TFilterModuleTextPart();
+        const TFilterTextForms* text = i < variants.size() && !variants[i].empty() ? &variants[i][0] : nullptr;
+        const TFilterTextForms* compressed = i < variants.size() && variants[i].size() > 1 ? &variants[i][1] : nullptr;
         parts[i] = {part.HeaderLength,
                     0,
                     part.TextLength,
                     part.Header.c_str(),
                     part.Text.c_str(),
-                    TextOf(prepared.LowerText),
-                    OptionalTextOf(prepared.CompressedText),
-                    OptionalTextOf(prepared.LowerCompressedText)};
+                    text ? text->Lower.Text().c_str() : "",
+                    compressed ? compressed->Received.Text().c_str() : nullptr,
+                    compressed ? compressed->Lower.Text().c_str() : nullptr};
     }
     const auto& attachments = message.Attachments();
     std::vector<TFilterAttachmentInfo> attachmentInfos(CountOf(attachments.size()));
@@ -103,9 +99,9 @@ std::uint8_t TFiltersDllProxy::Consult(std::uint8_t currentResult, const TMessag
     info.TextPartCount = static_cast<std::uint16_t>(parts.size());
     info.AttachmentCount = static_cast<std::uint16_t>(attachmentInfos.size());
     info.HeaderText = message.HeaderText().c_str();
-    info.LowerHeaderText = TextOf(texts.LowerHeaderText);
-    info.Subject = TextOf(texts.Subject);
-    info.LowerSubject = TextOf(texts.LowerSubject);
+    info.LowerHeaderText = context.LowerHeaderText().c_str();
+    info.Subject = context.Subject().Received.Text().c_str();
+    info.LowerSubject = context.Subject().Lower.Text().c_str();
     info.TextParts = parts.empty() ? nullptr : parts.data();
     info.Attachments = attachmentInfos.empty() ? nullptr : attachmentInfos.data();
 

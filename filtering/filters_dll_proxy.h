@@ -5,24 +5,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-class TMessageRecord;
-
-// The texts the evaluation has already prepared for one message, handed to the module
-// as they are. A null pointer passes the empty text; a part without compressed text
-// leaves both compressed pointers null.
-struct TFilterModuleTextPart {
-    const std::string* LowerText = nullptr;
-    const std::string* CompressedText = nullptr;
-    const std::string* LowerCompressedText = nullptr;
-};
-struct TFilterModuleTexts {
-    const std::string* LowerHeaderText = nullptr;
-    const std::string* Subject = nullptr;
-    const std::string* LowerSubject = nullptr;
-    std::vector<TFilterModuleTextPart> Parts; // per text part of the message, in order
-};
+class TFilterMessageContext;
 
 // One loaded rule module and its two entry points. Without the module, or without an
 // export, the version is 0 and every consultation answers 255.
@@ -41,11 +25,12 @@ public:
     // or an impossible date.
     TDateTime ModuleDate() const;
 
-    // Asks the module about a message classified as currentResult (a result code,
-    // 254 and 255 reaching the module as -2 and -1). Returns the module's result code,
-    // 255 for no decision; on a decision reason and actionExtInfo are set. Thread-safe.
-    std::uint8_t Consult(std::uint8_t currentResult, const TMessageRecord& message, const TFilterModuleTexts& texts,
-                         std::string& reason, std::uint16_t& actionExtInfo) const;
+    // Asks the module about the context's message, classified as currentResult by the
+    // program's rules (254 and 255 reach the module as -2 and -1). Returns the module's
+    // result code, 255 for no decision; on a decision reason and actionExtInfo are set.
+    // Thread-safe.
+    std::uint8_t Consult(std::uint8_t currentResult, const TFilterMessageContext& context, std::string& reason,
+                         std::uint16_t& actionExtInfo) const;
 
     // The process-wide proxy: created on first use (on the main thread, before any
     // check runs) and kept until released; the next use loads the module again.

@@ -3,6 +3,7 @@
 
 #include "app/app_info.h"
 #include "app/global_names.h"
+#include "filtering/filter_message_context.h"
 #include "platform/codec.h"
 #include "platform/shared_library.h"
 #include "storage/message_record.h"
@@ -87,10 +88,17 @@ std::string Utf8(const std::string& codePage)
 const std::string kSobigReason = "包含 'Sobig.F' 病毒";
 const std::string kNetskyReason = "包含 'Win32.Netsky' 病毒";
 
+// One consultation as the evaluation makes it, with the message's prepared context.
+std::uint8_t Ask(const TFiltersDllProxy& module, std::uint8_t current, const TMessageRecord& message,
+                 std::string& reason, std::uint16_t& extra)
+{
+    TFilterMessageContext context(message, 0);
+    return module.Consult(current, context, reason, extra);
+}
+
 class FiltersModuleTest : public ::testing::Test {
 protected:
     TFiltersDllProxy Module{QUORVIX_FILTERS_MODULE};
-    TFilterModuleTexts NoTexts;
 };
 
 } // namespace
@@ -163,7 +171,7 @@ TEST_F(FiltersModuleTest, DetectsTheWormsByTheirExactShape)
     for (const Case& c : cases) {
         std::string reason = "unchanged";
         std::uint16_t extra = 0xBEEF;
-        std::uint8_t result = Module.Consult(255, c.Message, NoTexts, reason, extra);
+        std::uint8_t result = Ask(Module, 255, c.Message, reason, extra);
         EXPECT_EQ(result, c.Result) << c.Name;
         if (c.Result == 255) {
             EXPECT_EQ(reason, "unchanged") << c.Name;
@@ -181,7 +189,7 @@ TEST_F(FiltersModuleTest, AWormIsKilledWhateverTheProgramsRulesSaid)
     for (std::uint8_t current : {0, 1, 2, 6, 254, 255}) {
         std::string reason;
         std::uint16_t extra = 7;
-        EXPECT_EQ(Module.Consult(current, worm, NoTexts, reason, extra), 3) << int(current);
+        EXPECT_EQ(Ask(Module, current, worm, reason, extra), 3) << int(current);
     }
 }
 
@@ -231,7 +239,7 @@ TEST_F(FiltersModuleTest, ManyThreadsShareTheModule)
                 int k = (t + i) % 3;
                 std::string reason;
                 std::uint16_t extra = 0;
-                if (Module.Consult(255, messages[k], NoTexts, reason, extra) != expected[k])
+                if (Ask(Module, 255, messages[k], reason, extra) != expected[k])
                     ++wrong;
             }
         });
@@ -258,8 +266,8 @@ TEST(FiltersModuleMissing, TheProgramRunsWithoutTheModule)
         EXPECT_EQ(proxy->ModuleDate(), kEmptyDate);
         std::string reason = "unchanged";
         std::uint16_t extra = 5;
-        EXPECT_EQ(proxy->Consult(255, SobigMessage(), {}, reason, extra), 255);
-        EXPECT_EQ(proxy->Consult(0, TMessageRecord(), {}, reason, extra), 255);
+        EXPECT_EQ(Ask(*proxy, 255, SobigMessage(), reason, extra), 255);
+        EXPECT_EQ(Ask(*proxy, 0, TMessageRecord(), reason, extra), 255);
         EXPECT_EQ(reason, "unchanged");
         EXPECT_EQ(extra, 5);
     }
