@@ -160,6 +160,9 @@ bool TMailConnection::Connect(const std::string& host, int port, bool tls)
     Port = port;
     if (Abort.Aborted())
         return Fail(TMailError::Aborted, "");
+    if (Proxy.Type < TMailProxy::None || Proxy.Type > TMailProxy::Socks5)
+        return Fail(TMailError::Connect, "Cannot connect to " + Where() + ": unknown mail proxy type " +
+                                             std::to_string(Proxy.Type) + ".");
     QDeadlineTimer deadline(ConnectTimeout);
     bool proxied = Proxy.Type != TMailProxy::None;
     if (!OpenTcp(proxied ? Proxy.Host : host, proxied ? Proxy.Port : port, deadline))

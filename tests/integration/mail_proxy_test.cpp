@@ -47,6 +47,7 @@ TEST(MailProxy, Pop3ThroughEverySocksVersion)
         {TMailProxy::Socks5, microPort, "localhost", true, true, "suser", "spass", ""},
         {TMailProxy::Socks5, microPort, "127.0.0.1", false, true, "suser", "wrong", "username or password"},
         {TMailProxy::Socks5, microPort, "127.0.0.1", false, false, "", "", "no acceptable authentication method"},
+        {7, microPort, "127.0.0.1", false, false, "", "", "unknown mail proxy type 7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Type) + " " + std::to_string(c.ProxyPort) + " " + c.Host +
