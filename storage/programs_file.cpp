@@ -193,6 +193,10 @@ std::string TProgramsFile::ProgramNameFromPath(const std::string& path)
     std::size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     std::string name = folder.substr(folder.rfind('/') + 1);
+    // Programs on this platform mostly sit in shared bin folders, whose name says
+    // nothing: there the program's own file name names it.
+    if (name == "bin" || name == "sbin")
+        name.clear();
     if (name.empty())
         name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty())

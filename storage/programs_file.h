@@ -48,7 +48,8 @@ public:
 
     // name, else name + 1, 2, ...; empty when no free name fits the field.
     std::string UniqueProgramName(std::uint8_t kind, const std::string& name);
-    // The last folder of the path, else its file name, else the text; in title case
+    // The last folder of the path (but for bin folders), else its file name, else the
+    // text; in title case
     // when it has no lower-case letter.
     static std::string ProgramNameFromPath(const std::string& path);
 

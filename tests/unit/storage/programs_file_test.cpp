@@ -40,6 +40,8 @@ TEST_F(ProgramsFileTest, ProgramNameFromPath)
         {"/opt/OUTLOOK EXPRESS/msimn", "Outlook Express"},
         {"/opt/mail tools/run", "mail tools"}, // has lower-case letters: kept
         {"/thunderbird", "thunderbird"},      // in the root: the file name
+        {"/usr/bin/thunderbird", "thunderbird"}, // a bin folder names nothing
+        {"/usr/local/sbin/claws-mail", "claws-mail"},
         {"FOXMAIL", "Foxmail"},               // no folder
         {"MAIL-READER 2", "Mail-reader 2"},
         {"/", "/"},
