@@ -4,6 +4,7 @@
 #include "filtering/header_analysis.h"
 #include "platform/mbcs.h"
 #include "storage/message_record.h"
+#include "storage/text_compressor.h"
 
 #include <cctype>
 
@@ -82,8 +83,15 @@ TFilterMessageContext::TFilterMessageContext(const TMessageRecord& message, std:
     Date = HeaderDate(message.HeaderValue("Date"));
     SubjectForms = FormsOf(message.Subject());
     LowerHeader = AnsiLowerCase(message.HeaderText());
-    for (const TTextPartInfo& part : message.TextParts())
-        Parts.push_back({FormsOf(part.Text)});
+    // Rules test every part as received and, where the compressor takes the part's
+    // type (it takes every type), its compressed text as well.
+    for (const TTextPartInfo& part : message.TextParts()) {
+        std::vector<TFilterTextForms> variants = {FormsOf(part.Text)};
+        std::string contentType = message.PartContentType(part);
+        if (TTextCompressor::CanCompress(contentType))
+            variants.push_back(FormsOf(TTextCompressor::CompressText(part.Text, contentType)));
+        Parts.push_back(std::move(variants));
+    }
     BuildLists(DefaultLookIn, DefaultLists);
 }
 

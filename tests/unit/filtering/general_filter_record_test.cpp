@@ -218,6 +218,10 @@ TEST(GeneralFilterRecordTest, WildcardRulesAndMessageText)
     EXPECT_TRUE(Matches(word, Message("Subject: so CHEAP!\r\n")));
     EXPECT_FALSE(Matches(word, Message("Subject: so cheaper\r\n")));
 
+    // Every part is also tested in its compressed form (runs of punctuation become one blank).
+    EXPECT_TRUE(Matches(Rule(kMessageTextFilter, kContains, "buy now"), Message("", {"BUY!!!   now"})));
+    EXPECT_FALSE(Matches(Rule(kMessageTextFilter, kContains, "buy now"), Message("", {"buy later"})));
+
     // Message-text rules offer no "does not equal": such a record never matches.
     EXPECT_FALSE(Matches(Rule(kMessageTextFilter, kNotEquals, "x"), Message("", {"y"})));
 }
