@@ -86,11 +86,18 @@ std::size_t AnsiFind(std::string_view text, std::string_view part, std::size_t s
 {
     if (part.empty())
         return start <= text.size() ? start : std::string_view::npos;
-    std::size_t i = 0;
-    while (i < start && i < text.size())
-        i += CharLength(text, i);
-    for (; i + part.size() <= text.size(); i += CharLength(text, i))
-        if (text.compare(i, part.size(), part) == 0)
-            return i;
-    return std::string_view::npos;
+    std::size_t boundary = 0;
+    while (boundary < start && boundary < text.size())
+        boundary += CharLength(text, boundary);
+    // The byte search runs ahead; characters are walked only up to each hit, so that
+    // a text without the part costs one fast scan (rules search long texts often).
+    for (;;) {
+        std::size_t hit = text.find(part, boundary);
+        if (hit == std::string_view::npos)
+            return hit;
+        while (boundary < hit)
+            boundary += CharLength(text, boundary);
+        if (boundary == hit)
+            return hit;
+    }
 }
