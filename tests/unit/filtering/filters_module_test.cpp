@@ -249,6 +249,34 @@ TEST_F(FiltersModuleTest, ManyThreadsShareTheModule)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(FiltersModuleBinding, HandsTheModuleTheMessageAndTheSignExtendedResult)
+{
+    TFiltersDllProxy echo(QUORVIX_ECHO_FILTERS_MODULE);
+    ASSERT_TRUE(echo.IsLoaded());
+    EXPECT_EQ(echo.ModuleVersion(), 1999123107u);
+    TDateTime expected = 0;
+    ASSERT_TRUE(TryEncodeDate(1999, 12, 31, expected));
+    EXPECT_EQ(echo.ModuleDate(), expected);
+
+    TMessageRecord m = SobigMessage();
+    m.Priority = 4;
+    m.SetHeaderText("Subject: Hello THERE\r\nFrom: A@B.example");
+    TFilterMessageContext context(m, 0);
+    const auto& variants = context.TextParts()[0];
+    std::string compressed = variants.size() > 1 ? variants[1].Lower.Text().substr(0, 6) : "-";
+    std::string reason;
+    std::uint16_t extra = 0;
+    EXPECT_EQ(echo.Consult(254, context, reason, extra), 0);
+    EXPECT_EQ(extra, 24);
+    EXPECT_EQ(reason, "c=-2;p=4;s=98000;h=40;t=1;a=1;S=Hello THERE;L=hello there;H=subject:;T=Please;l=please;C=" +
+                          compressed + ";F=/tmp/0309011200");
+    echo.Consult(255, context, reason, extra);
+    EXPECT_EQ(reason.substr(0, 5), "c=-1;");
+
+    Ask(echo, 5, TMessageRecord(), reason, extra);
+    EXPECT_EQ(reason, "c=5;p=0;s=0;h=0;t=0;a=0;S=;L=;H=;T=-;l=-;C=-;F=-");
+}
+
 TEST(FiltersModuleMissing, TheProgramRunsWithoutTheModule)
 {
     TTempHome home;
