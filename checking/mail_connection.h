@@ -23,12 +23,16 @@ enum class TMailError {
 };
 
 // A blocking TCP connection for a worker thread: create it, use it and destroy it on
-// the same thread. Everything goes through the mail proxy when one is set; TLS is either
-// implicit (Connect with tls) or an upgrade after the protocol's STLS/STARTTLS
+// the same thread. Everything goes through the mail proxy when one is set (SOCKS 4, 4A
+// and 5 are handshakes of our own, so that the abort signal reaches every socket); TLS
+// is either implicit (Connect with tls) or an upgrade after the protocol's STLS/STARTTLS
 // (StartTls). Certificates are checked against TrustedCertificates(), chain and host
-// name. Lines are bytes. A failed call leaves Error and ErrorText, whose text never
-// holds anything the caller sent. Failures that leave the byte stream out of step (a
-// time-out, an over-long line) close the connection.
+// name. Lines are bytes. When the abort signal fires, the call in progress and every
+// later one fail at once with Aborted.
+//
+// A failed call leaves Error and ErrorText (the reason, for status texts; it never holds
+// anything the caller sent) and closes the connection, since the byte stream can no
+// longer be trusted to be in step.
 class TMailConnection {
 public:
     static constexpr std::size_t kMaxLineLength = 1024 * 1024;

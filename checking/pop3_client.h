@@ -17,8 +17,13 @@ struct TUidlListEntry {
 // A POP3 (RFC 1939) client for a worker thread, using only the commands a check needs:
 // USER/PASS or APOP, STAT, UIDL, LIST n, TOP n L, RETR n, DELE n, QUIT (and STLS to turn
 // TLS on). Every call blocks; each returns false on failure and leaves Error and
-// ErrorText (the server's -ERR line, or the transport's reason). A refused command keeps
-// the session; a transport failure ends it. Passwords never appear in any text.
+// ErrorText (the server's -ERR line, or the transport's reason). A refused command
+// (Error Reply, TooLarge) keeps the session; any other failure has closed it, so every
+// later command fails at once with Closed. Passwords never appear in any text.
+//
+// A session: Connection().SetProxy/SetConnectTimeout/SetReadTimeout, Connect (a failure
+// is a connection failure, TLS ones included), Login (a failure is a login failure),
+// then the commands, and Quit however the session went.
 class TPop3Client {
 public:
     // The signal must outlive the client.
