@@ -3,6 +3,8 @@
 #include "app/global_names.h"
 #include "app/open_with_retry.h"
 #include "app/utilities.h"
+#include "filtering/filter_message_context.h"
+#include "filtering/filters_dll_proxy.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -127,6 +129,54 @@ void TFiltersFile::SetRecipientsForAction(std::uint8_t action, std::uint16_t rec
     }
     EndScan();
     Iteration = saved;
+}
+
+TFilterOutcome TFiltersFile::EvaluateMessage(const TMessageRecord& message, const std::string& accountAddress,
+                                             const TFilterTypeSwitches& typeActive, std::int32_t defaultLookIn,
+                                             const TFiltersDllProxy& module)
+{
+    TFilterMessageContext context(message, defaultLookIn);
+    TFilterOutcome outcome;
+    // Switched-off types are left out by the scan, which then skips them undecoded.
+    TIteration saved = Iteration;
+    TCodeSet kinds = kAllKinds;
+    for (std::size_t type = 0; type < typeActive.size(); ++type)
+        if (!typeActive[type])
+            kinds.reset(type);
+    IterateByKinds(kinds, true, true);
+    TFilterRecord& r = FilterRecord();
+    First();
+    while (!AtEnd()) {
+        ReadNext(r);
+        if (Stream.Good() && r.IsValid()) {
+            std::uint8_t action = r.Filter.Match(message, accountAddress, context, outcome.Reason);
+            if (action != kNoMatch) {
+                outcome.Result = kFriendKinds.test(r.Filter.FilterType) ? kFriendResult : action;
+                outcome.RecordPosition = r.Position;
+                outcome.ActionExtInfo = r.Filter.ActionExtInfo;
+                break;
+            }
+        }
+        GoToNext();
+    }
+    EndScan();
+    Iteration = saved;
+
+    if (outcome.Result != kKillAction && outcome.Result != kComplainAndKillAction
+        && outcome.Result != kErrorAndKillAction) {
+        std::string reason;
+        std::uint16_t recipients = 0;
+        std::uint8_t decided = module.Consult(outcome.Result, context, reason, recipients);
+        if (decided != kNoMatch) {
+            outcome.Result = decided;
+            outcome.Reason = reason;
+            outcome.RecordPosition = 0;
+            outcome.ActionExtInfo = recipients;
+        }
+    }
+    if (outcome.Result == kNoMatch)
+        outcome.Reason.clear();
+    return outcome;
 }
 
 void TFiltersFile::OrderedRewrite(bool writeSafetyCopy)

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/date_time.h"
 #include "filtering/filter_codes.h"
+#include "filtering/filter_evaluation.h"
 #include "filtering/filter_record.h"
 #include "filtering/filters_file_header.h"
 #include "storage/data_file.h"
@@ -47,6 +48,13 @@ public:
     // add they are appended (hit counts 0), with add and rewrite the file is then
     // rewritten in order (without the safety copy). Returns their number.
     int Import(const std::string& path, const TCodeSet& kinds, bool add, bool rewrite);
+
+    // Runs the rules in file order up to the first that matches (skipping types 0–8
+    // whose switch is off); a friend entry gives kFriendResult. Unless the outcome is a
+    // kill, the rule module may overrule it. accountAddress is lower-cased.
+    TFilterOutcome EvaluateMessage(const TMessageRecord& message, const std::string& accountAddress,
+                                   const TFilterTypeSwitches& typeActive, std::int32_t defaultLookIn,
+                                   const TFiltersDllProxy& module);
 
     // The header fields, in place.
     std::uint32_t FiltersVersion();

@@ -1,0 +1,67 @@
+#include "filtering/filter_evaluation.h"
+
+#include "app/global_names.h"
+#include "app/settings.h"
+#include "app/utilities.h"
+#include "filtering/complaints_file.h"
+#include "filtering/countries_file.h"
+#include "filtering/filter_codes.h"
+#include "filtering/filters_file.h"
+#include "filtering/header_analysis.h"
+#include "platform/mbcs.h"
+#include "storage/message_record.h"
+
+namespace {
+
+// The message record keeps at most this much of the reason.
+constexpr std::size_t kMaxStoredReason = 127;
+
+bool IsKill(std::uint8_t result)
+{
+    return result == kKillAction || result == kComplainAndKillAction || result == kErrorAndKillAction;
+}
+
+} // namespace
+
+TFilterSettings ReadFilterSettings()
+{
+    TSettings settings;
+    TFilterSettings snapshot;
+    for (std::size_t type = 0; type < snapshot.TypeActive.size(); ++type)
+        snapshot.TypeActive[type] = settings.FilterTypeActive(static_cast<int>(type));
+    snapshot.DefaultLookIn = settings.DefaultLookInConditionExtInfo();
+    // The countries file creates itself when missing; a classification writes nothing.
+    if (snapshot.TypeActive[kCountryFilter] && FileExists(CountriesFilePath())) {
+        TCountriesFile countries;
+        snapshot.BlockedCountries = countries.BlockedCodes();
+        snapshot.CountryAction = countries.CountryAction();
+    }
+    snapshot.NeverKill = settings.NeverAutoKillMessage();
+    const bool noTemplate = TComplaintsFile::DescriptionOf(settings.DefaultSendErrorMessageFilePathName()).empty()
+                         && TComplaintsFile::DescriptionOf(settings.DefaultComplainToUserMessageFilePathName()).empty()
+                         && TComplaintsFile::DescriptionOf(settings.DefaultComplainToAdminMessageFilePathName()).empty();
+    snapshot.NeverSend = snapshot.NeverKill || settings.NeverAutoSendErrorMessageAndComplain() || noTemplate;
+    return snapshot;
+}
+
+TFilterOutcome ClassifyMessage(TFiltersFile& filters, const TFiltersDllProxy& module, TMessageRecord& message,
+                               const std::string& accountAddress, const TFilterSettings& settings)
+{
+    TFilterOutcome outcome = filters.EvaluateMessage(message, AnsiLowerCase(accountAddress), settings.TypeActive,
+                                                     settings.DefaultLookIn, module);
+    if (outcome.Result == kNoMatch && settings.TypeActive[kCountryFilter]) {
+        TReceivedInfo received = AnalyseReceived(kReceivedField, message.HeaderValue("Received"));
+        std::string reason;
+        if (IsCountryBlocked(settings.BlockedCountries, received.CountryCodes, reason)) {
+            outcome.Result = static_cast<std::uint8_t>(settings.CountryAction);
+            outcome.Reason = reason;
+            outcome.RecordPosition = 0;
+        }
+    }
+    message.SetRuleDescription(outcome.Reason.substr(0, FittingLength(outcome.Reason, kMaxStoredReason)));
+    if ((outcome.Result == kComplainAndKillAction || outcome.Result == kErrorAndKillAction) && settings.NeverSend)
+        outcome.Result = kKillAction;
+    if (IsKill(outcome.Result) && settings.NeverKill)
+        outcome.Result = kMarkSpamAction;
+    return outcome;
+}
