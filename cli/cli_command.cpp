@@ -44,6 +44,14 @@ void PrintLine(std::ostream& out, const std::string& codePageText)
     out << CodePageToUtf8(codePageText) << '\n';
 }
 
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
 void PrintFields(std::ostream& out, const std::vector<std::string>& codePageFields)
 {
     std::string line;

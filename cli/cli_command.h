@@ -37,6 +37,9 @@ private:
 // Output helpers: code-page text goes out as UTF-8, one line each.
 void PrintLine(std::ostream& out, const std::string& codePageText);
 void PrintFields(std::ostream& out, const std::vector<std::string>& codePageFields);
+// A text made fit for one field: TABs and line ends become blanks (header values may
+// span lines).
+std::string OneLine(std::string text);
 // One error line on standard error; returns the exit code for convenience.
 int Fail(int exitCode, const std::string& codePageText);
 

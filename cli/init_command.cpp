@@ -5,6 +5,7 @@
 #include "app/folders.h"
 #include "app/settings.h"
 #include "app/utilities.h"
+#include "filtering/filters_dll_proxy.h"
 #include "filtering/filters_file.h"
 
 #include <cstdio>
@@ -36,7 +37,11 @@ int RunVersion(TCliArgs& args)
         return Fail(kExitUsage, args.Error().empty() ? "usage: version" : args.Error());
     const TAppInfo& info = AppInfo();
     PrintFields(std::cout, {info.ProductName, VersionText(info.VersionMajor, info.VersionMinor, info.VersionRelease)});
-    PrintFields(std::cout, {"Filters", "none"});
+    const TFiltersDllProxy& module = TFiltersDllProxy::Instance();
+    if (module.ModuleVersion() != 0)
+        PrintFields(std::cout, {"Filters", std::to_string(module.ModuleVersion()), DateText(module.ModuleDate())});
+    else
+        PrintFields(std::cout, {"Filters", "none"});
     // Read from the header alone: version takes no lock and must not open the file for use.
     std::uint32_t rules = 0;
     if (PeekFiltersVersion(FiltersFilePath(), rules) && rules != 0) {

@@ -17,15 +17,6 @@ namespace {
 
 const char kUsage[] = "usage: messages list [--account NAME] [--folder inbox|deleted|killed]";
 
-// A field of a TAB-separated line: header values may span lines.
-std::string OneLine(std::string text)
-{
-    for (char& c : text)
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
-    return text;
-}
-
 // "YYYY-MM-DD HH:MM"; empty for a value no calendar holds (a damaged record).
 std::string SentText(TDateTime sent)
 {
