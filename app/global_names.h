@@ -21,6 +21,8 @@ inline constexpr char kFriendsBackupFileName[] = "Friends.bak";
 inline constexpr char kCountriesFileName[] = "Countries.dat";
 inline constexpr char kHtmlFormatFileName[] = "HtmlFormatMail.txt";
 inline constexpr char kSettingsFileName[] = "Quorvix.ini";
+// The registry in the .reg export format, read by the importers.
+inline constexpr char kRegistryFileName[] = "Registry.reg";
 inline constexpr char kTemplateExtension[] = ".txt";
 inline constexpr char kTroubleShootingLogName[] = "TroubleShooting.log";
 inline constexpr char kFiltersModuleName[] = "Filters.so";

@@ -1,41 +1,14 @@
 #include "platform/autostart.h"
 
+#include "support/scoped_env.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const std::string& value) : Name(name)
-    {
-        if (const char* old = std::getenv(name))
-            Old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~TScopedEnv()
-    {
-        if (Old)
-            setenv(Name, Old->c_str(), 1);
-        else
-            unsetenv(Name);
-    }
-
-private:
-    const char* Name;
-    std::optional<std::string> Old;
-};
-
-} // namespace
 
 TEST(Autostart, EntryIsWrittenAndRemoved)
 {
