@@ -1,0 +1,619 @@
+#include "checking/check_account.h"
+
+#include "app/global_names.h"
+#include "app/string_table.h"
+#include "checking/check_host.h"
+#include "checking/message_reader.h"
+#include "filtering/filter_codes.h"
+#include "filtering/filters_dll_proxy.h"
+#include "filtering/filters_file.h"
+#include "platform/mbcs.h"
+#include "storage/accounts_file.h"
+#include "storage/html_format_mail.h"
+#include "storage/inbox_file.h"
+#include "storage/uidl_file.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+// Bounds what one read may take in memory; a larger message is a failed read.
+constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+
+std::string Text(const std::string& name, const std::initializer_list<std::string>& args = {})
+{
+    return FormatText(LoadNamedText(name), args);
+}
+
+// The name of a kind-dependent text: the base followed by the kind's word.
+std::string KindText(const std::string& base, TCheckRequestKind kind)
+{
+    static const char* const kWords[] = {"Forwarding", "Complaints", "Clearing", "Killing", "Checking"};
+    return base + kWords[static_cast<int>(kind)];
+}
+
+bool IsKillAction(std::uint8_t action)
+{
+    return action == kKillAction || action == kComplainAndKillAction || action == kErrorAndKillAction;
+}
+
+} // namespace
+
+TCheckAccount::TCheckAccount(TCheckHost& host, const TCheckBatchSettings& batch, const TCheckAccountParas& request)
+    : Host(host),
+      Batch(batch),
+      Request(request),
+      CheckFlag(request.CheckMail),
+      Module(TFiltersDllProxy::Instance()),
+      RekillRequest(request.AccountId, true, false)
+{
+    TAccountsFile accounts;
+    accounts.FindById(Account, request.AccountId);
+    connect(this, &QThread::finished, this, &TCheckAccount::Ended);
+
+    static const char* const kStartTexts[] = {"CheckStartForwarding", "CheckStartComplaints", "CheckStartClearing",
+                                              "CheckStartKilling", "CheckStartChecking"};
+    Host.WriteLog(Text(kStartTexts[static_cast<int>(Request.Kind())], {Account.AccountName}), false);
+    Host.AccountStarted(Request.AccountId);
+}
+
+TCheckAccount::~TCheckAccount()
+{
+    // The handler frees the object only after the body returned; this covers an owner
+    // that deletes it early.
+    wait();
+}
+
+void TCheckAccount::run()
+{
+    try {
+        Session();
+    } catch (const std::exception& e) {
+        Unexpected(e.what());
+    }
+    TearDown();
+    if (!RekillRequest.HasKills())
+        return;
+    try {
+        RekillPass();
+    } catch (const std::exception& e) {
+        Unexpected(e.what());
+    }
+    TearDown();
+}
+
+void TCheckAccount::Session()
+{
+    if (!OpenFiles())
+        return;
+    if (CheckFlag) {
+        if (!OpenPop3(true))
+            return;
+        SetStatus(Text("CheckGettingCount"));
+        const int count = CountMessages();
+        Results.ServerMessageCount = count;
+        if (count < 0) {
+            SetStatus(Text("CheckCountFailed"), true);
+            ++Results.ErrorCount;
+            return;
+        }
+        SetStatus(Text("CheckCount", {std::to_string(count)}));
+        if (count >= 1)
+            FillUidlListing();
+        for (int i = count; i >= 1; --i) {
+            if (CancelIfTerminating())
+                return;
+            const std::string uidl = UidlOf(i);
+            if (uidl.empty()) {
+                SetStatus(Text("CheckUidlFailed", {std::to_string(i)}), true);
+                ++Results.ErrorCount;
+                continue;
+            }
+            const std::int64_t known = Known.Find(uidl);
+            std::int32_t killPosition;
+            std::uint16_t killRecipients;
+            if (Request.FindKill(uidl, killPosition, killRecipients) >= 0 || Request.ClearServerInbox) {
+                RequestedKill(i, uidl, known);
+                continue;
+            }
+            std::int32_t oldPosition;
+            std::uint8_t readMode;
+            std::int32_t lines;
+            bool session = true;
+            if (known < 0)
+                session = ProcessMessage(i, uidl, false, -1, Account.General.ReadMode, Account.General.Lines);
+            else if (Request.FindRetrieve(uidl, oldPosition, readMode, lines))
+                session = ProcessMessage(i, uidl, true, oldPosition, readMode, lines);
+            if (!session)
+                return;
+        }
+    }
+    LeftoverKills();
+    if (Results.Cancelled)
+        return;
+    SendRequested();
+}
+
+bool TCheckAccount::OpenFiles()
+{
+    Inbox = std::make_unique<TInboxFile>(Request.AccountId);
+    Uidls = std::make_unique<TUidlFile>(Request.AccountId);
+    Known.Load(*Uidls);
+    if (!Filters)
+        Filters = std::make_unique<TFiltersFile>();
+    if (!HtmlFormat)
+        HtmlFormat = std::make_unique<THtmlFormatMail>();
+    AttachmentsFolder = HomePath(kAttachmentsFolder) + std::to_string(Request.AccountId) + "/";
+    std::error_code ignored;
+    std::filesystem::create_directories(AttachmentsFolder, ignored);
+    AccountAddress = AnsiLowerCase(Account.EmailAddress);
+    return true;
+}
+
+bool TCheckAccount::OpenPop3(bool statusTexts)
+{
+    Pop3 = std::make_unique<TPop3Client>(Abort);
+    const int timeout = Account.General.Timeout * 1000;
+    Pop3->Connection().SetProxy(Batch.MailProxy);
+    Pop3->Connection().SetConnectTimeout(timeout);
+    Pop3->Connection().SetReadTimeout(timeout);
+    if (statusTexts)
+        SetStatus(Text("CheckConnecting", {Account.AccountName}));
+    if (!Pop3->Connect(Account.IncomingHost, Account.IncomingPort, Account.IncomingSecureConnection)) {
+        if (statusTexts) {
+            Results.ConnectFailed = 1;
+            // The reason (a TLS one above all) is what the user needs to act on.
+            SetStatus(Pop3->ErrorText(), true);
+        }
+        return false;
+    }
+    if (statusTexts ? CancelIfTerminating() : Terminating())
+        return false;
+    if (statusTexts)
+        SetStatus(Text("CheckLoggingIn"));
+    if (!Pop3->Login(Account.IncomingUserName, Account.IncomingPassword, Account.IncomingUseSecurePasswordAuth)) {
+        if (statusTexts) {
+            Results.LoginFailed = 1;
+            SetStatus(Pop3->ErrorText(), true);
+        }
+        return false;
+    }
+    return !(statusTexts ? CancelIfTerminating() : Terminating());
+}
+
+int TCheckAccount::CountMessages()
+{
+    int count = -1;
+    std::int64_t size = 0;
+    return Pop3->Stat(count, size) ? count : -1;
+}
+
+void TCheckAccount::FillUidlListing()
+{
+    UidlListing.clear();
+    if (!Pop3->UidlListing(UidlListing))
+        UidlListing.clear();
+}
+
+std::string TCheckAccount::UidlOf(int number)
+{
+    for (const TUidlListEntry& entry : UidlListing)
+        if (entry.Number == number)
+            return entry.Uidl;
+    std::string uidl;
+    for (int attempt = 0; attempt < 2 && uidl.empty(); ++attempt)
+        if (!Pop3->Uidl(number, uidl))
+            uidl.clear();
+    return uidl;
+}
+
+void TCheckAccount::RequestedKill(int number, const std::string& uidl, std::int64_t knownPosition)
+{
+    SetStatus(Text("CheckKilling", {std::to_string(number)}));
+    if (!Pop3->Delete(number)) {
+        SetStatus(Text("CheckKillFailed", {std::to_string(number)}), true);
+        ++Results.ErrorCount;
+        return;
+    }
+    ++Results.KilledCount;
+    if (knownPosition < 0)
+        return;
+    std::int32_t position;
+    std::uint16_t recipients;
+    const std::int8_t action = Request.FindKill(uidl, position, recipients);
+    if (KillKnown(uidl, position, action, recipients) && action >= 0)
+        Request.RemoveKill(uidl);
+}
+
+bool TCheckAccount::KillKnown(const std::string& uidl, std::int64_t position, std::int8_t action,
+                              std::uint16_t recipients)
+{
+    if (position < 0)
+        position = Inbox->FindByUidl(uidl);
+    if (position < 0)
+        return false;
+    DeleteUidlEntry(uidl);
+    CurrentPosition = position;
+    OnMainThread([&] { Host.MarkKilled(*Inbox, CurrentPosition); });
+    if (action == kComplainAndKillAction || action == kErrorAndKillAction) {
+        Inbox->ReadAt(Current, CurrentPosition);
+        const std::uint16_t flags = SendForKill(static_cast<std::uint8_t>(action), recipients);
+        if (flags)
+            OnMainThread([&] { Host.AddFlags(*Inbox, CurrentPosition, flags); });
+    }
+    return true;
+}
+
+void TCheckAccount::DeleteUidlEntry(const std::string& uidl)
+{
+    const std::int64_t position = Known.Find(uidl);
+    if (position < 0)
+        return;
+    Uidls->DeleteAt(position);
+    Uidls->Flush();
+    Known.RemoveFirst(uidl);
+}
+
+bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size,
+                                std::string& raw)
+{
+    std::int64_t listed = -1;
+    if (!Pop3->List(number, listed)) {
+        SetStatus(Text("CheckSizeFailed", {std::to_string(number)}), true);
+        ++Results.ErrorCount;
+        listed = -1;
+    }
+    size = listed < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(listed, INT32_MAX));
+    bool whole = readMode == 3;
+    if (readMode == 0)
+        whole = listed >= 0 && listed / 1024 <= Account.General.RetrieveAllInfoMaxKB;
+    if (whole)
+        return Pop3->Retrieve(number, kMaxMessageBytes, raw);
+    return Pop3->Top(number, readMode == 2 ? 0 : lines, kMaxMessageBytes, raw);
+}
+
+bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool readAgain, std::int32_t oldPosition,
+                                   std::uint8_t readMode, std::int32_t lines)
+{
+    const std::string n = std::to_string(number);
+    SetStatus(Text("CheckReading", {n}));
+    Current = TMessageRecord();
+    std::int32_t size = 0;
+    std::string raw;
+    if (!ReadMessage(number, readMode, lines, size, raw)) {
+        SetStatus(Text("CheckReadFailed", {n}), true);
+        ++Results.ErrorCount;
+        return true;
+    }
+    if (!TMessageReader(AttachmentsFolder, *HtmlFormat).Read(raw, uidl, size, Current)) {
+        Unexpected(FormatText(LoadMessageText(1371), {AttachmentsFolder}));
+        return false;
+    }
+
+    const TFilterOutcome outcome = ClassifyMessage(*Filters, Module, Current, AccountAddress, Batch.Filters);
+    if (outcome.Result != kNoMatch && outcome.RecordPosition >= 1)
+        Results.AddFilterHit(static_cast<std::int32_t>(outcome.RecordPosition));
+    const std::uint8_t action = outcome.Result;
+    const bool isNew = !readAgain;
+    bool kill = IsKillAction(action);
+    switch (action) {
+    case kFriendResult:
+        Current.Status = kInboxFolder;
+        Current.Flags = kFromFriendFlag;
+        Results.NewFromFriendsCount += isNew;
+        Results.NewCount += isNew;
+        break;
+    case kNoMatch:
+    case kAcceptAction:
+        Current.Status = kInboxFolder;
+        Current.Flags = 0;
+        Results.NewCount += isNew;
+        break;
+    case kMarkSuspiciousAction:
+        Current.Status = kInboxFolder;
+        Current.Flags = kSuspiciousFlag;
+        Results.NewSuspiciousCount += isNew;
+        Results.NewCount += isNew;
+        break;
+    case kMarkSpamAction:
+        Current.Status = kInboxFolder;
+        Current.Flags = kSpamFlag;
+        Results.NewSpamCount += isNew;
+        Results.NewCount += isNew;
+        break;
+    case kKillAction:
+    case kComplainAndKillAction:
+    case kErrorAndKillAction:
+        Current.Status = kKilledFolder;
+        Current.Flags = kSpamFlag;
+        break;
+    default:
+        // Ignored: stored in the inbox as it was read, uncounted.
+        Current.Status = kInboxFolder;
+        break;
+    }
+
+    bool killFailed = false;
+    if (kill) {
+        SetStatus(Text("CheckKilling", {n}));
+        if (Pop3->Delete(number)) {
+            ++Results.AutoKilledCount;
+            ++Results.KilledCount;
+            if (action != kKillAction)
+                Current.Flags |= SendForKill(action, outcome.ActionExtInfo);
+        } else {
+            SetStatus(Text("CheckKillFailed", {n}), true);
+            ++Results.ErrorCount;
+            kill = false;
+            killFailed = true;
+            Current.Status = kInboxFolder;
+            Current.Flags = kSpamFlag;
+            Results.NewSpamCount += isNew;
+            Results.NewCount += isNew;
+        }
+    }
+
+    if (readAgain) {
+        if (kill && !Batch.SaveACopyOfKilledMessages)
+            DeleteUidlEntry(uidl);
+        CurrentPosition = oldPosition;
+        OnMainThread([&] { Host.RemoveMessage(*Inbox, CurrentPosition); });
+    }
+    if (kill && !Batch.SaveACopyOfKilledMessages)
+        return true;
+    OnMainThread([&] { Host.StoreNewMessage(*Inbox, Current); });
+    CurrentPosition = Current.Position;
+    if (isNew) {
+        TUidlRecord entry;
+        entry.SetUidl(uidl);
+        Uidls->Append(entry);
+        Uidls->Flush();
+        Known.Add(uidl, entry.Position);
+    }
+    if (killFailed) {
+        RekillNumbers[uidl] = TRekill{number, isNew};
+        RekillRequest.AddKill(TKillMessagePara{uidl, static_cast<std::int32_t>(CurrentPosition),
+                                               static_cast<std::int8_t>(action), outcome.ActionExtInfo});
+    }
+    return true;
+}
+
+void TCheckAccount::LeftoverKills()
+{
+    for (const TKillMessagePara& kill : Request.KillMessages()) {
+        if (CancelIfTerminating())
+            return;
+        CurrentPosition = kill.MessagePosition;
+        DeleteUidlEntry(kill.Uidl);
+        if (CurrentPosition >= 0)
+            OnMainThread([&] { Host.MarkKilled(*Inbox, CurrentPosition); });
+    }
+}
+
+void TCheckAccount::SendRequested()
+{
+    for (const TSendComplaintMessagePara& complaint : Request.SendComplaintMessages()) {
+        if (CancelIfTerminating())
+            return;
+        SendComplaint(complaint);
+    }
+    for (const TForwardMessagePara& forward : Request.ForwardMessages()) {
+        if (CancelIfTerminating())
+            return;
+        SendForward(forward);
+    }
+}
+
+std::uint16_t TCheckAccount::SendForKill(std::uint8_t, std::uint16_t)
+{
+    return 0;
+}
+
+bool TCheckAccount::SendComplaint(const TSendComplaintMessagePara&)
+{
+    return false;
+}
+
+bool TCheckAccount::SendForward(const TForwardMessagePara&)
+{
+    return false;
+}
+
+void TCheckAccount::RekillPass()
+{
+    OpenFiles();
+    if (!OpenPop3(false))
+        return;
+    const int count = CountMessages();
+    if (count < 0)
+        return;
+    FillUidlListing();
+    for (int i = count; i >= 1; --i) {
+        if (Terminating())
+            return;
+        const std::string uidl = UidlOf(i);
+        if (!uidl.empty())
+            Rekill(i, uidl);
+    }
+}
+
+void TCheckAccount::Rekill(int number, const std::string& uidl)
+{
+    std::int32_t position;
+    std::uint16_t recipients;
+    const std::int8_t action = RekillRequest.FindKill(uidl, position, recipients);
+    if (action < 0 || !Pop3->Delete(number))
+        return;
+    const TRekill& first = RekillNumbers[uidl];
+    SetStatus(Text("CheckRekilled", {std::to_string(first.Number)}));
+    if (Known.Find(uidl) >= 0)
+        KillKnown(uidl, position, action, recipients);
+    ++Results.AutoKilledCount;
+    ++Results.KilledCount;
+    --Results.ErrorCount;
+    if (first.CountedAsNewSpam) {
+        --Results.NewSpamCount;
+        --Results.NewCount;
+    }
+}
+
+void TCheckAccount::TearDown()
+{
+    Inbox.reset();
+    Uidls.reset();
+    Filters.reset();
+    if (Pop3 && Pop3->Connected())
+        Pop3->Quit();
+    Pop3.reset();
+}
+
+void TCheckAccount::Unexpected(const std::string& text)
+{
+    SetStatus(text, true);
+    ++Results.ErrorCount;
+}
+
+bool TCheckAccount::Terminating()
+{
+    return isInterruptionRequested();
+}
+
+bool TCheckAccount::CancelIfTerminating()
+{
+    if (!Terminating())
+        return false;
+    Results.Cancelled = 1;
+    return true;
+}
+
+void TCheckAccount::SetStatus(const std::string& text, bool error)
+{
+    StatusText = text;
+    OnMainThread([&] { Host.ShowStatus(Request.AccountId, StatusText, error); });
+}
+
+void TCheckAccount::OnMainThread(const std::function<void()>& work)
+{
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+void TCheckAccount::Ended()
+{
+    if (CheckFlag && (Results.ServerMessageCount == 0 || Request.ClearServerInbox) && Results.NoFailure())
+        TUidlFile(Request.AccountId).Clear();
+    WriteSummary();
+    ShowNewMailPrompt();
+    CollectSoundsAndPrograms();
+    Host.CheckEnded(Request.AccountId, Results);
+    deleteLater();
+}
+
+void TCheckAccount::WriteSummary()
+{
+    std::string newMail, killed;
+    if (CheckFlag) {
+        newMail = Results.NewCount < 1 ? Text("CheckNoNewMail")
+                                       : Text("CheckNewMail", {std::to_string(Results.NewCount)});
+        if (Results.KilledCount > 0)
+            killed = Text("CheckKilled", {std::to_string(Results.KilledCount)});
+    }
+    auto piece = [](const std::string& name, std::int32_t count) {
+        return count > 0 ? Text(name, {std::to_string(count)}) : std::string();
+    };
+    const std::string complaints = piece("CheckComplaintsSent", Results.ComplaintsSentCount) +
+                                   piece("CheckErrorMessagesSent", Results.ErrorMessagesSentCount);
+    const std::string forwarded = piece("CheckForwarded", Results.ForwardedCount);
+
+    const TCheckRequestKind kind = Request.Kind();
+    std::string pieces;
+    switch (kind) {
+    case TCheckRequestKind::Forwarding:
+        pieces = forwarded;
+        break;
+    case TCheckRequestKind::Complaints:
+        pieces = complaints;
+        break;
+    case TCheckRequestKind::Clearing:
+    case TCheckRequestKind::Killing:
+        pieces = killed;
+        break;
+    case TCheckRequestKind::Checking:
+        pieces = newMail + killed + complaints + forwarded;
+        break;
+    }
+
+    const std::string& name = Account.AccountName;
+    std::string status, log;
+    bool error = true;
+    if (Results.NoFailure()) {
+        error = false;
+        status = Text(KindText("CheckDone", kind)) + pieces;
+        log = Text(KindText("CheckDoneLog", kind), {name}) + pieces;
+    } else if (Results.ConnectFailed) {
+        status = Text("CheckConnectFailed");
+        log = Text("CheckConnectFailedLog", {name});
+    } else if (Results.LoginFailed) {
+        status = Text("CheckLoginFailed");
+        log = Text("CheckLoginFailedLog", {name});
+    } else if (Results.Cancelled) {
+        status = Text(KindText("CheckCancelled", kind)) + pieces;
+        log = Text(KindText("CheckCancelledLog", kind), {name}) + pieces;
+    } else {
+        status = Text(KindText("CheckFailed", kind)) + pieces;
+        log = Text(KindText("CheckFailedLog", kind), {name}) + pieces;
+    }
+    StatusText = status;
+    Host.ShowStatus(Request.AccountId, StatusText, error);
+    Host.WriteLog(log, error);
+}
+
+void TCheckAccount::ShowNewMailPrompt()
+{
+    if (Results.NewCount <= 0 || !Host.NewMailPromptAllowed())
+        return;
+    if (Host.NewMailPromptOpen() || (Host.HiddenInTray() && Batch.PopupMessageBoxWhenNewMailComes))
+        Host.AddNewMailPromptLine(
+            Text("CheckNewMailPrompt", {Account.AccountName, std::to_string(Results.NewCount)}));
+}
+
+void TCheckAccount::CollectSoundsAndPrograms()
+{
+    const TGeneralAccountProperties& general = Account.General;
+    const struct {
+        TMailEvent Event;
+        std::int32_t Count;
+    } events[] = {{SuspiciousMailEvent, Results.NewSuspiciousCount},
+                  {SpamEvent, Results.NewSpamCount},
+                  {FriendMailEvent, Results.NewFromFriendsCount},
+                  {NewMailEvent, Results.NewCount},
+                  {KilledMailEvent, Results.AutoKilledCount}};
+    bool soundChosen = false;
+    bool choicesSupplied = false;
+    bool runMailProgram = false;
+    bool browseWebpage = false;
+    for (const auto& [event, count] : events) {
+        if (count <= 0)
+            continue;
+        const TGeneralAccountProperties::TEventBlock& block = general.Events[event];
+        const std::string sound = general.SoundFile(event);
+        const bool mayAddSound = event != NewMailEvent || !soundChosen;
+        if (Batch.EnableSounds && block.PlaySound && !sound.empty() && mayAddSound) {
+            Results.AddSoundFile(sound);
+            soundChosen = soundChosen || event == SuspiciousMailEvent || event == SpamEvent ||
+                          event == FriendMailEvent;
+        }
+        if (!choicesSupplied) {
+            choicesSupplied = true;
+            runMailProgram = block.RunMailProgram;
+            browseWebpage = block.BrowseWebpage;
+        }
+    }
+    if (runMailProgram && !general.MailProgram.empty())
+        Results.AddProgram(general.MailProgram);
+    if (browseWebpage && !Account.Webpage.empty())
+        Results.AddProgram(Account.Webpage);
+}

@@ -1,0 +1,132 @@
+#pragma once
+#include "checking/abort_signal.h"
+#include "checking/check_account_paras.h"
+#include "checking/check_account_results.h"
+#include "checking/check_batch_settings.h"
+#include "checking/known_uidls.h"
+#include "checking/pop3_client.h"
+#include "storage/account_record.h"
+#include "storage/message_record.h"
+
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCheckHost;
+class TFiltersDllProxy;
+class TFiltersFile;
+class THtmlFormatMail;
+class TInboxFile;
+class TUidlFile;
+
+// The check of one account on a worker thread: a POP3 session that reads and classifies
+// new messages, kills messages on the server and reads known ones again; a second
+// session at the end retries the kills that failed. Everything shown or stored goes
+// through the host on the main thread.
+//
+// Made on the main thread (which writes the start line and tells the host), then
+// started with start(). When the body has returned, the end-of-thread handler writes the
+// summary on the main thread, hands the results to the host and frees the object.
+class TCheckAccount : public QThread {
+    Q_OBJECT
+public:
+    // The batch settings and the host must outlive the thread.
+    TCheckAccount(TCheckHost& host, const TCheckBatchSettings& batch, const TCheckAccountParas& request);
+    ~TCheckAccount() override;
+
+    std::int32_t AccountId() const { return Request.AccountId; }
+    const std::string& AccountName() const { return Account.AccountName; }
+
+    // Safe from any thread. The thread stops at its next check point.
+    void RequestTerminate() { requestInterruption(); }
+    // Cuts a blocking network call short as well; the session then fails and ends.
+    void AbortNetwork() { Abort.Abort(); }
+
+protected:
+    void run() override;
+
+    // Outgoing mail: complaints, error messages and forwards, sent by the next piece of
+    // work. SendForKill sends what a kill with action 4 or 5 asks for (the message is
+    // Current) and returns the flags to add to its record (8 complaint, 16 error
+    // message; 0 when nothing was sent). The other two send one requested item and
+    // return whether it went out. Each counts its own failures and sendings.
+    virtual std::uint16_t SendForKill(std::uint8_t action, std::uint16_t recipients);
+    virtual bool SendComplaint(const TSendComplaintMessagePara& complaint);
+    virtual bool SendForward(const TForwardMessagePara& forward);
+
+    TCheckAccountResults Results;
+    TMessageRecord Current;
+    std::int64_t CurrentPosition = -1;
+
+private:
+    // A message whose kill failed in the main pass.
+    struct TRekill {
+        int Number = 0;
+        bool CountedAsNewSpam = false;
+    };
+
+    void Session();
+    bool OpenFiles();
+    // Connects and logs in; with statusTexts as the main pass does. False ends the session.
+    bool OpenPop3(bool statusTexts);
+    // Stat; -1 when it failed.
+    int CountMessages();
+    void FillUidlListing();
+    // The message's UIDL from the listing or the single command; empty when there is none.
+    std::string UidlOf(int number);
+    void RequestedKill(int number, const std::string& uidl, std::int64_t knownPosition);
+    // The per-message work of reading, classifying, killing and storing. False when the
+    // session cannot go on (an attachment could not be saved).
+    bool ProcessMessage(int number, const std::string& uidl, bool readAgain, std::int32_t oldPosition,
+                        std::uint8_t readMode, std::int32_t lines);
+    bool ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size, std::string& raw);
+    void LeftoverKills();
+    void SendRequested();
+    void RekillPass();
+    void Rekill(int number, const std::string& uidl);
+    // Deletes the known UIDL's entry, marks its message killed and sends what the kill's
+    // action asks for; position negative: looked up in the inbox file. False when the
+    // message is not in the inbox file.
+    bool KillKnown(const std::string& uidl, std::int64_t position, std::int8_t action, std::uint16_t recipients);
+    void DeleteUidlEntry(const std::string& uidl);
+    void TearDown();
+    void Unexpected(const std::string& text);
+    bool Terminating();
+    bool CancelIfTerminating();
+
+    void SetStatus(const std::string& text, bool error = false);
+    void OnMainThread(const std::function<void()>& work);
+
+    // The end-of-thread handler, on the main thread.
+    void Ended();
+    void WriteSummary();
+    void ShowNewMailPrompt();
+    void CollectSoundsAndPrograms();
+
+    TCheckHost& Host;
+    const TCheckBatchSettings& Batch;
+    TCheckAccountParas Request;
+    TAccountRecord Account;
+    std::string StatusText;
+    bool CheckFlag;
+    const TFiltersDllProxy& Module; // made on the main thread, before the body runs
+    std::string AccountAddress; // lower-cased
+    std::string AttachmentsFolder;
+
+    std::unique_ptr<TInboxFile> Inbox;
+    std::unique_ptr<TUidlFile> Uidls;
+    std::unique_ptr<TFiltersFile> Filters;
+    std::unique_ptr<THtmlFormatMail> HtmlFormat;
+    TKnownUidls Known;
+    TAbortSignal Abort;
+    std::unique_ptr<TPop3Client> Pop3;
+
+    std::vector<TUidlListEntry> UidlListing;
+    std::map<std::string, TRekill> RekillNumbers;
+    TCheckAccountParas RekillRequest;
+};

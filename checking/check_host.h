@@ -1,0 +1,39 @@
+#pragma once
+#include "checking/check_account_results.h"
+
+#include <cstdint>
+#include <string>
+
+class TInboxFile;
+class TMessageRecord;
+
+// What a check thread shows and stores through the program that runs it: the main
+// window, or the headless host of quorvix-cli. Every call comes on the main thread; a
+// worker waits until it returns, so the host may use the worker's inbox file and
+// current message without a lock.
+class TCheckHost {
+public:
+    virtual ~TCheckHost() = default;
+
+    // The account's status line, blue or red (error).
+    virtual void ShowStatus(std::int32_t accountId, const std::string& text, bool error) = 0;
+    // A line of the log of all accounts, blue or red.
+    virtual void WriteLog(const std::string& text, bool error) = 0;
+    virtual void AccountStarted(std::int32_t accountId) = 0;
+
+    // Appends the message to the inbox file (which sets its Position) and shows it.
+    virtual void StoreNewMessage(TInboxFile& inbox, TMessageRecord& message) = 0;
+    virtual void MarkKilled(TInboxFile& inbox, std::int64_t position) = 0;
+    virtual void RemoveMessage(TInboxFile& inbox, std::int64_t position) = 0;
+    virtual void AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags) = 0;
+
+    // The new-mail prompt: whether this batch may show it, whether it is open, whether
+    // the main window is hidden in the tray; a line for it (opening it when needed).
+    virtual bool NewMailPromptAllowed() const = 0;
+    virtual bool NewMailPromptOpen() const = 0;
+    virtual bool HiddenInTray() const = 0;
+    virtual void AddNewMailPromptLine(const std::string& text) = 0;
+
+    // The thread has ended and its summary is written: the results go to the scheduler.
+    virtual void CheckEnded(std::int32_t accountId, const TCheckAccountResults& results) = 0;
+};
