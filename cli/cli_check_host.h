@@ -1,0 +1,37 @@
+#pragma once
+#include "checking/check_host.h"
+
+#include <functional>
+#include <map>
+
+// The check host of quorvix-cli: stores messages as the main window does (folder counts
+// in the inbox header kept in step) and prints what the window would show: status lines
+// as ACCOUNT<TAB>TEXT (errors with "!" before the text), log lines as *<TAB>TEXT.
+class TCliCheckHost : public TCheckHost {
+public:
+    // ended is called with each account's results when its check has ended.
+    explicit TCliCheckHost(std::function<void(std::int32_t, const TCheckAccountResults&)> ended);
+
+    void AddAccountName(std::int32_t accountId, const std::string& name) { Names[accountId] = name; }
+
+    void ShowStatus(std::int32_t accountId, const std::string& text, bool error) override;
+    void WriteLog(const std::string& text, bool error) override;
+    void AccountStarted(std::int32_t) override {}
+
+    void StoreNewMessage(TInboxFile& inbox, TMessageRecord& message) override;
+    void MarkKilled(TInboxFile& inbox, std::int64_t position) override;
+    void RemoveMessage(TInboxFile& inbox, std::int64_t position) override;
+    void AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags) override;
+
+    // Nothing here can show a prompt.
+    bool NewMailPromptAllowed() const override { return false; }
+    bool NewMailPromptOpen() const override { return false; }
+    bool HiddenInTray() const override { return false; }
+    void AddNewMailPromptLine(const std::string&) override {}
+
+    void CheckEnded(std::int32_t accountId, const TCheckAccountResults& results) override;
+
+private:
+    std::function<void(std::int32_t, const TCheckAccountResults&)> Ended;
+    std::map<std::int32_t, std::string> Names;
+};
