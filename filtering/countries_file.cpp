@@ -183,9 +183,12 @@ void InstallShippedCountries()
 bool IsCountryBlocked(const std::string& blockedCodes, const std::vector<std::string>& codes, std::string& reason)
 {
     // "," + list, so that every code in it is framed by commas.
-    std::string blocked = "," + AnsiLowerCase(blockedCodes);
+    std::string blocked(1, ',');
+    blocked += AnsiLowerCase(blockedCodes);
     for (const std::string& code : codes) {
-        if (blocked.find("," + AnsiLowerCase(code) + ",") != std::string::npos) {
+        std::string framed(1, ',');
+        framed += AnsiLowerCase(code) + ",";
+        if (blocked.find(framed) != std::string::npos) {
             reason = FormatText(LoadNamedText("CountryBlockedReason"), {code});
             return true;
         }

@@ -37,7 +37,7 @@ const std::string& TFilterText::Words() const
 {
     if (!WordsReady) {
         WordsValue.reserve(Value.size() + 2);
-        WordsValue = " ";
+        WordsValue.assign(1, ' ');
         for (std::size_t i = 0; i < Value.size();) {
             std::size_t n = CharLength(Value, i);
             auto c = static_cast<unsigned char>(Value[i]);

@@ -2,6 +2,7 @@
 
 #include "platform/mbcs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -120,14 +121,14 @@ public:
             if (last && EndFlag) {
                 // The last literal must end the text.
                 long p = Length - size + 1;
-                if (p < c || (b > 0 && p > b) || Find(literal, p) != p)
+                if (p < c || (b > 0 && p > b) || Find(literal, p, 0) != p)
                     return false;
                 c = Length + 1;
                 b = c;
                 continue;
             }
-            long p = Find(literal, c);
-            if (p == 0 || (b > 0 && p > b))
+            long p = Find(literal, c, b);
+            if (p == 0)
                 return false;
             const TElement* next = last ? nullptr : &Elements[i + 1];
             if (next && (next->Literal || next->B > 0)) {
@@ -135,8 +136,8 @@ public:
                 for (;;) {
                     if (TryRest(i + 1, p + size))
                         return true;
-                    p = Find(literal, p + 1);
-                    if (p == 0 || (b > 0 && p > b))
+                    p = Find(literal, p + 1, b);
+                    if (p == 0)
                         return false;
                 }
             }
@@ -148,14 +149,18 @@ public:
 
 private:
     // 1-based position of the first occurrence at or after from that starts on a
-    // character boundary; 0 when none. Matching retries search the same text many
-    // times, so the boundaries found are remembered.
-    long Find(std::string_view part, long from)
+    // character boundary and, with a bound (> 0), no later than it; 0 when none.
+    // Matching retries search the same text many times, so the boundaries found are
+    // remembered, and a bounded search looks only where the bound allows.
+    long Find(std::string_view part, long from, long bound)
     {
-        if (from < 1 || from > Length)
+        if (from < 1 || from > Length || (bound > 0 && from > bound))
             return 0;
+        std::string_view text = Text;
+        if (bound > 0)
+            text = text.substr(0, std::min(Text.size(), static_cast<std::size_t>(bound - 1) + part.size()));
         for (std::size_t i = static_cast<std::size_t>(from - 1);;) {
-            std::size_t hit = Text.find(part, i);
+            std::size_t hit = text.find(part, i);
             if (hit == std::string_view::npos)
                 return 0;
             if (IsBoundary(hit))
@@ -317,7 +322,8 @@ bool TWildcardProgram::MatchesWord(std::string_view wordText, std::string_view l
         return false;
     // The framing blanks join the literal next to them, so that a word must begin and
     // end where the pattern's literals do (as in the plain contains-word test).
-    std::string framed = " " + std::string(literals) + " ";
+    std::string framed(1, ' ');
+    framed.append(literals).append(1, ' ');
     for (TElement& e : elements)
         if (e.Literal)
             ++e.A;
