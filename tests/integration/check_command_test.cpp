@@ -1,0 +1,274 @@
+// quorvix-cli check against Dovecot and the scripted POP3 server: what a check stores,
+// kills, prints and leaves for the next check.
+#include "checking/abort_signal.h"
+#include "checking/pop3_client.h"
+#include "storage/uidl_file.h"
+#include "test_server.h"
+
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+const char kUser[] = "alice";
+const char kPassword[] = "pa ss w0rd";
+const char kAccount[] = "Work";
+const char kKilledSender[] = "jbshvnthwigaf"; // the sender of 0027.eml, the third message
+const char* const kMessages[] = {"0001.eml", "0002.eml", "0027.eml"};
+
+std::vector<std::vector<std::string>> Rows(const std::string& out)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+bool HasLine(const std::string& out, const std::string& line)
+{
+    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
+class CheckCommand : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(Run({"init"}).ExitCode, 0); }
+
+    TRunResult Run(const std::vector<std::string>& args, const std::string& input = "") const
+    {
+        return RunCli(Home.Folder(), args, input);
+    }
+
+    void AddAccount(int port, const std::string& user, const std::string& password,
+                    const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> args = {"account",         "add",  "--name", kAccount, "--host", "127.0.0.1",
+                                         "--port",          std::to_string(port), "--user", user,
+                                         "--password-stdin", "--timeout", "20"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        TRunResult added = Run(args, password + "\n");
+        ASSERT_EQ(added.ExitCode, 0) << added.Err;
+        AccountId = std::stoi(added.Out);
+    }
+
+    void AddKillRule()
+    {
+        TRunResult added = Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
+                                kKilledSender, "--action", "3"});
+        ASSERT_EQ(added.ExitCode, 0) << added.Err;
+    }
+
+    void StartDovecot()
+    {
+        Port = FreePort();
+        std::vector<std::string> args = {std::to_string(Port), std::to_string(FreePort()), kUser, kPassword};
+        for (const char* m : kMessages)
+            args.push_back(Pop3TestMessage(m));
+        Server = std::make_unique<TTestServer>("pop3-dovecot.sh", args);
+        ASSERT_TRUE(Server->Started()) << Server->Output();
+    }
+
+    // rules: the scripted server's rules array.
+    void StartScripted(const std::string& rules)
+    {
+        std::string messages;
+        for (const char* m : kMessages)
+            messages += std::string(messages.empty() ? "" : ", ") + "\"" + Pop3TestMessage(m) + "\"";
+        WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [" + messages +
+                                              "], \"rules\": " + rules + "}");
+        Port = FreePort();
+        Server = std::make_unique<TTestServer>("pop3-scripted.sh",
+                                               std::vector<std::string>{std::to_string(Port), Home("pop3.json")});
+        ASSERT_TRUE(Server->Started()) << Server->Output();
+    }
+
+    // The messages of the account as `messages list` prints them.
+    std::vector<std::vector<std::string>> Messages() const
+    {
+        return Rows(Run({"messages", "list", "--account", kAccount}).Out);
+    }
+
+    std::vector<std::string> UidlEntries() const
+    {
+        std::vector<std::string> uidls;
+        TUidlFile file(AccountId);
+        TUidlRecord record;
+        file.First();
+        while (!file.AtEnd()) {
+            file.ReadNext(record);
+            if (record.IsValid())
+                uidls.push_back(record.Uidl);
+            file.GoToNext();
+        }
+        file.EndScan();
+        return uidls;
+    }
+
+    std::string Status(const std::string& text) const { return std::string(kAccount) + "\t" + text; }
+
+    TTempHome Home;
+    std::unique_ptr<TTestServer> Server;
+    int Port = 0;
+    int AccountId = 0;
+};
+
+TEST_F(CheckCommand, FirstCheckStoresAndKillsThenSecondFindsNothingNew)
+{
+    StartDovecot();
+    AddAccount(Port, kUser, kPassword, {"--read-mode", "3"});
+    AddKillRule();
+
+    TRunResult first = Run({"check"});
+    EXPECT_EQ(first.ExitCode, 0) << first.Out << first.Err;
+    EXPECT_TRUE(HasLine(first.Out, "*\t开始检查 Work ...")) << first.Out;
+    EXPECT_TRUE(HasLine(first.Out, Status("帐户中有 3 封邮件。"))) << first.Out;
+    EXPECT_TRUE(HasLine(first.Out, Status("检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。"))) << first.Out;
+    EXPECT_TRUE(HasLine(first.Out, "*\t检查 Work 完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。")) << first.Out;
+    EXPECT_EQ(Rows(first.Out).back().at(0), "=");
+
+    // Folder and flags as the classification decided; every stored message has its UIDL.
+    auto messages = Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    std::vector<std::string> storedUidls;
+    std::string killedUidl;
+    for (const auto& m : messages) {
+        ASSERT_GE(m.size(), 10u);
+        storedUidls.push_back(m[5]);
+        const bool killed = m.size() > 10 && m[10].find(kKilledSender) != std::string::npos;
+        EXPECT_EQ(m[2], killed ? "2" : "0") << m[6];
+        EXPECT_EQ(m[3], killed ? "4" : "0") << m[6];
+        if (killed)
+            killedUidl = m[5];
+    }
+    ASSERT_FALSE(killedUidl.empty());
+    EXPECT_EQ(UidlEntries(), storedUidls);
+
+    // The killed message is gone from the server.
+    TAbortSignal abort;
+    TPop3Client pop3(abort);
+    ASSERT_TRUE(pop3.Connect("127.0.0.1", Port, false)) << pop3.ErrorText();
+    ASSERT_TRUE(pop3.Login(kUser, kPassword, false)) << pop3.ErrorText();
+    std::vector<TUidlListEntry> listing;
+    ASSERT_TRUE(pop3.UidlListing(listing));
+    ASSERT_EQ(listing.size(), 2u);
+    for (const auto& entry : listing)
+        EXPECT_NE(entry.Uidl, killedUidl);
+    pop3.Quit();
+
+    TRunResult second = Run({"check", kAccount});
+    EXPECT_EQ(second.ExitCode, 0) << second.Out << second.Err;
+    EXPECT_TRUE(HasLine(second.Out, Status("检查完毕。没有发现新邮件。"))) << second.Out;
+    EXPECT_EQ(Messages().size(), 3u);
+}
+
+TEST_F(CheckCommand, FailuresToConnectOrLogIn)
+{
+    enum TServer { None, Plain, Secure };
+    struct {
+        const char* Name;
+        TServer Server;
+        const char* Password;
+        const char* StatusText;
+        const char* LogText;
+        const char* Reason; // in a red status line before the summary
+    } cases[] = {
+        {"wrong password", Plain, "wrong", "!登录失败。请检查帐户用户名和密码。",
+         "*\t登录 Work 失败。请检查帐户用户名和密码。", nullptr},
+        {"closed port", None, kPassword, "!连接失败。", "*\t连接 Work 失败。", nullptr},
+        {"untrusted certificate", Secure, kPassword, "!连接失败。", "*\t连接 Work 失败。", "certificate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server = nullptr;
+        Run({"account", "remove", kAccount});
+        if (c.Server == None)
+            Port = FreePort();
+        else
+            StartDovecot();
+        // STLS: implicit TLS is for port 995 only.
+        AddAccount(Port, kUser, c.Password, c.Server == Secure ? std::vector<std::string>{"--tls"}
+                                                               : std::vector<std::string>{});
+        TRunResult run = Run({"check"});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(HasLine(run.Out, Status(c.StatusText))) << run.Out;
+        EXPECT_TRUE(HasLine(run.Out, c.LogText)) << run.Out;
+        if (c.Reason) {
+            bool shown = false;
+            for (const auto& row : Rows(run.Out))
+                shown = shown || (row.size() == 2 && row[0] == kAccount && row[1].rfind("!", 0) == 0 &&
+                                  QString::fromStdString(row[1]).contains(c.Reason, Qt::CaseInsensitive));
+            EXPECT_TRUE(shown) << run.Out;
+        }
+        EXPECT_TRUE(Messages().empty());
+    }
+}
+
+// Ctrl-C twice while the server keeps silent: the read is cut short, the check stops
+// before the next message, tears down and says it was cancelled; nothing is stored.
+TEST_F(CheckCommand, InterruptCancelsTheRunningCheck)
+{
+    StartScripted(R"([{"command": "RETR 3", "action": "silent"}])");
+    AddAccount(Port, "bob", "secret", {"--read-mode", "3"});
+
+    const std::string script = "\"$0\" --home \"$1\" check & pid=$!; "
+                               "until grep -q '^RETR 3$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
+                               "kill -INT $pid; kill -INT $pid; wait $pid; echo \"exit=$?\"";
+    TRunResult run = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, Home.Folder(), Home("commands.log")});
+    EXPECT_TRUE(HasLine(run.Out, Status("!用户取消检查。没有发现新邮件。"))) << run.Out << run.Err;
+    EXPECT_TRUE(HasLine(run.Out, "*\t用户取消检查 Work。没有发现新邮件。")) << run.Out;
+    EXPECT_TRUE(HasLine(run.Out, "exit=1")) << run.Out;
+    EXPECT_TRUE(UidlEntries().empty());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(CheckCommand, FailedReadLeavesNoUidlSoTheNextCheckReadsItAgain)
+{
+    StartScripted(R"([{"command": "RETR 2", "action": "err", "times": 1}])");
+    AddAccount(Port, "bob", "secret", {"--read-mode", "3"});
+
+    TRunResult first = Run({"check"});
+    EXPECT_EQ(first.ExitCode, 1);
+    EXPECT_TRUE(HasLine(first.Out, Status("!读取第 2 封邮件信息失败。"))) << first.Out;
+    EXPECT_TRUE(HasLine(first.Out, Status("!检查完毕，出现错误。共检查到 2 封新邮件。"))) << first.Out;
+    EXPECT_EQ(UidlEntries().size(), 2u);
+
+    TRunResult second = Run({"check"});
+    EXPECT_EQ(second.ExitCode, 0) << second.Out;
+    EXPECT_TRUE(HasLine(second.Out, Status("检查完毕。共检查到 1 封新邮件。"))) << second.Out;
+    EXPECT_EQ(UidlEntries().size(), 3u);
+    EXPECT_EQ(Messages().size(), 3u);
+}
+
+TEST_F(CheckCommand, KillThatFailsThenSucceedsInTheRekillPassCountsAsKilled)
+{
+    StartScripted(R"([{"command": "DELE 3", "action": "err", "times": 1}])");
+    AddAccount(Port, "bob", "secret", {"--read-mode", "3"});
+    AddKillRule();
+
+    TRunResult run = Run({"check"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
+    EXPECT_TRUE(HasLine(run.Out, Status("!杀除第 3 封邮件失败。"))) << run.Out;
+    EXPECT_TRUE(HasLine(run.Out, Status("重新杀除第 3 封邮件成功。"))) << run.Out;
+    EXPECT_TRUE(HasLine(run.Out, Status("检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。"))) << run.Out;
+
+    int killed = 0;
+    for (const auto& m : Messages())
+        killed += m.at(2) == "2";
+    EXPECT_EQ(killed, 1);
+    // The server no longer has it: the next check finds nothing at all to do.
+    TRunResult second = Run({"check"});
+    EXPECT_TRUE(HasLine(second.Out, Status("帐户中有 2 封邮件。"))) << second.Out;
+}
+
+} // namespace
