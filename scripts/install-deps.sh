@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-dev
   xvfb xauth
   dovecot-core dovecot-pop3d openssl openssh-server openssh-client microsocks netcat-openbsd python3
-  tinyproxy-bin
+  tinyproxy-bin python3-aiosmtpd dnsmasq-base bind9-dnsutils
 )
 
 missing=()
