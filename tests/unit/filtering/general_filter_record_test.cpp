@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 constexpr std::int32_t kDefaultLookIn = 164;
@@ -507,6 +509,53 @@ TEST(GeneralFilterRecordTest, ListsForTheDialogs)
     EXPECT_EQ(Utf8(ActionName(kIgnoreAction)), "忽略");
     EXPECT_EQ(Utf8(FilterRuleName(kHeaderFilter)), "邮件头邮件规则");
     EXPECT_EQ(Utf8(ComplainToMenu()[2].Name), "'&abuse' 地址");
+}
+
+TEST(GeneralFilterRecordTest, EveryCorpusMessageGoesThroughEveryKindOfRule)
+{
+    // Header texts and bodies from outside: every analyzer a rule uses runs over them.
+    std::vector<TGeneralFilterRecord> rules;
+    for (std::uint8_t type = kIllegalSenderTest; type <= kIllegalReceivedTest; ++type) {
+        TGeneralFilterRecord test;
+        test.FilterType = type;
+        test.ActionType = kMarkSuspiciousAction;
+        rules.push_back(test);
+    }
+    for (const char* field : {"Received", "Received(Only First)", "Received(Except First)", "From", "To", "Message-Id",
+                              "X-Mailer"})
+        for (std::uint8_t flags : {std::uint8_t(0), kAddressPartOnlyFlag}) {
+            TGeneralFilterRecord header = Rule(kHeaderFilter, kContainsWord, "tw");
+            header.Condition2 = field;
+            header.Flags = flags;
+            rules.push_back(header);
+        }
+    TGeneralFilterRecord sender = Rule(kSenderFilter, kMostlyDigits, "");
+    sender.ConditionType2 = kEndsWith;
+    sender.Condition2 = ".tw";
+    sender.ConditionExtInfo = 1023;
+    rules.push_back(sender);
+    TGeneralFilterRecord text = Rule(kMessageTextFilter, kContainsWord, "");
+    ASSERT_TRUE(text.CompileWildcard("c#ick*here"));
+    text.Flags = kContainsWildcardFlag;
+    rules.push_back(text);
+    rules.push_back(Rule(kFriendDomain, kEquals, "seed.net.tw", kAcceptAction));
+
+    int messages = 0, matches = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVIX_TEST_DATA) + "/corpus")) {
+        if (entry.path().extension() != ".eml")
+            continue;
+        std::string raw = ReadFileBytes(entry.path().string());
+        std::size_t blank = raw.find("\n\n");
+        TMessageRecord message = Message(raw.substr(0, blank), {blank == std::string::npos ? "" : raw.substr(blank)});
+        TFilterMessageContext context(message, 1023);
+        for (const TGeneralFilterRecord& rule : rules) {
+            std::string reason;
+            matches += rule.Match(message, "zzzz@example.com", context, reason) != kNoMatch;
+        }
+        ++messages;
+    }
+    EXPECT_GT(messages, 100);
+    EXPECT_GT(matches, messages); // the recipient test alone holds for nearly all of them
 }
 
 } // namespace
