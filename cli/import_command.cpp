@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -22,11 +23,9 @@ const char kUsage[] = "usage: import accounts [--from registry|thunderbird] [FIL
 
 std::unique_ptr<TImportAccounts> AccountImporter(const std::string& from)
 {
-    if (from == "registry")
-        return std::make_unique<TImportAccountsFromInternetAccount>();
     if (from == "thunderbird")
         return std::make_unique<TImportAccountsFromThunderbird>();
-    return nullptr;
+    return std::make_unique<TImportAccountsFromInternetAccount>();
 }
 
 std::unique_ptr<TImportAddresses> AddressImporter(const std::string& from)
@@ -39,12 +38,11 @@ std::unique_ptr<TImportAddresses> AddressImporter(const std::string& from)
         return std::make_unique<TImportAddressesFromTXTFile>();
     if (from == "vcard")
         return std::make_unique<TImportAddressesFromVCard>();
-    if (from == "backup")
-        return std::make_unique<TImportAddressesFromBackupFile>();
-    return nullptr;
+    return std::make_unique<TImportAddressesFromBackupFile>();
 }
 
-// Refused before anything is opened: a named source that is not there, a home without data.
+// Before any file is opened: a named source must exist and the home must have its data
+// folder; then the home is held for the import.
 int CheckSourceAndHome(const std::string& source)
 {
     std::error_code ec;
@@ -58,11 +56,12 @@ int CheckSourceAndHome(const std::string& source)
 // Each account found: found NAME HOST PORT USER EMAIL ACTIVE; each one added: added ID NAME.
 int RunAccounts(const std::string& from, const std::string& source)
 {
-    auto importer = AccountImporter(from);
-    if (!importer)
+    if (from != "registry" && from != "thunderbird")
         return Fail(kExitUsage, kUsage);
     if (int refused = CheckSourceAndHome(source); refused != kExitOk)
         return refused;
+    // The importer opens the accounts file, so it is made only once the home is held.
+    auto importer = AccountImporter(from);
     std::vector<TAccountRecord> accounts;
     bool passwordsIncluded;
     importer->Collect(source, accounts, passwordsIncluded);
@@ -83,11 +82,14 @@ int RunAccounts(const std::string& from, const std::string& source)
 // Each new friend: added ADDRESS; then the wizard's result text after "=".
 int RunFriends(const std::string& from, const std::string& source)
 {
-    auto importer = AddressImporter(from);
-    if (!importer || (source.empty() && importer->NeedsFile()))
+    const std::set<std::string> sources = {"wab", "csv", "txt", "vcard", "backup"};
+    // Only the friends backup has a file of its own.
+    if (!sources.count(from) || (source.empty() && from != "backup"))
         return Fail(kExitUsage, kUsage);
     if (int refused = CheckSourceAndHome(source); refused != kExitOk)
         return refused;
+    // The importer opens the filters file, so it is made only once the home is held.
+    auto importer = AddressImporter(from);
     int count = importer->Import(source, true);
     for (const auto& address : importer->NewAddresses())
         PrintFields(std::cout, {"added", address});

@@ -223,7 +223,9 @@ TRegistry::TKey* TRegistry::OpenSection(const std::string& path)
     for (std::size_t begin = 0; !rest.empty();) {
         std::size_t end = rest.find('\\', begin);
         key = &Keys[Index(root, rest.substr(0, end))];
-        key->Name = Utf8ToCodePage(rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        // A key keeps the spelling it was first written with.
+        if (key->Name.empty())
+            key->Name = Utf8ToCodePage(rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
         if (end == std::string::npos)
             break;
         begin = end + 1;

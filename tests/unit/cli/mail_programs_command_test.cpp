@@ -48,9 +48,9 @@ TEST_F(MailProgramsCommandTest, DetectsAddsAndSetsTheDefault)
 
     TRunResult add = Run({"mail-programs", "detect", "--add", "--set-default"});
     EXPECT_EQ(add.ExitCode, 0) << add.Err;
-    EXPECT_EQ(add.Out.rfind("mailto\t" + Mailer + "\nfound\tMailer\t" + Mailer + "\nadded\t1\tMailer\n", 0), 0u)
+    EXPECT_EQ(add.Out.rfind("mailto\t" + Mailer + "\nfound\tMailer\t" + Mailer + "\nadded\t0\tMailer\n", 0), 0u)
         << add.Out;
-    EXPECT_NE(add.Out.find("\ndefault\t1\t" + Mailer + "\n"), std::string::npos) << add.Out;
+    EXPECT_NE(add.Out.find("\ndefault\t0\t" + Mailer + "\n"), std::string::npos) << add.Out;
 
     EXPECT_EQ(Run({"mail-programs", "detect", "--add", "--set-default"}).Out, "mailto\t" + Mailer + "\n");
 

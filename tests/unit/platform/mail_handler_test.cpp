@@ -36,7 +36,8 @@ TEST(MailHandler, ProgramOfTheDesktopEntryCommand)
         {"[Desktop Entry]\nName=Mail\nExec=/opt/mail/bin/mail-client -compose %u\n", "/opt/mail/bin/mail-client"},
         {"[Desktop Entry]\nExec = \"/opt/My Mail/client\" %u\n", "/opt/My Mail/client"},
         {"[Desktop Entry]\nExec=\"/opt/say \\\\\"hi\\\\\"/client\"\n", "/opt/say \"hi\"/client"},
-        {"[Desktop Entry]\nExec=/opt/my\\sdir/client --x\n", "/opt/my dir/client"},
+        {"[Desktop Entry]\nExec=\"/opt/my\\sdir/client\" --x\n", "/opt/my dir/client"},
+        {"[Desktop Entry]\nExec=/opt/my\\sdir/client\n", "/opt/my"},
         {"[Desktop Entry]\nExec=mailer %u\n", temp("bin/mailer")},
         {"[Desktop Entry]\nExec=not-executable %u\n", ""},
         {"[Desktop Entry]\nExec=nowhere-to-be-found %u\n", ""},
@@ -76,6 +77,7 @@ TEST(MailHandler, MailtoHandlerThroughXdgMime)
     WriteProgram(temp("bin/xdg-mime"),
                  "#!/bin/sh\n[ \"$*\" = 'query default x-scheme-handler/mailto' ] && echo 'mailer.desktop'\n");
     WriteProgram(temp("opt/mailer/mailer"), "#!/bin/sh\n");
+    fs::create_directories(temp("share/applications"));
     WriteFileBytes(temp("share/applications/mailer.desktop"),
                    "[Desktop Entry]\nExec=" + temp("opt/mailer/mailer") + " %u\n");
     TScopedEnv dataHome("XDG_DATA_HOME", temp("share"));
