@@ -299,11 +299,17 @@ int RunAdd(TCliArgs& args)
     TFiltersFile file;
     std::int64_t similar = file.FindSimilar(record.Filter);
     if (kSuspiciousKinds.test(record.Filter.FilterType)) {
-        // A suspicious test exists once: choosing its action changes the record.
-        if (similar >= 0)
-            file.WriteAt(record, similar);
-        else
+        // A suspicious test exists once: choosing its action changes the record (which
+        // keeps its hit count and attributes).
+        if (similar >= 0) {
+            TFilterRecord& existing = file.FilterRecord();
+            file.ReadAt(existing, similar);
+            existing.Filter.ActionType = record.Filter.ActionType;
+            existing.Filter.ActionExtInfo = record.Filter.ActionExtInfo;
+            file.WriteAt(existing, similar);
+        } else {
             file.Append(record);
+        }
     } else {
         if (similar >= 0)
             return Fail(kExitUsage, LoadMessageText(1198));

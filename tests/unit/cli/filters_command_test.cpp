@@ -126,9 +126,21 @@ TEST_F(FiltersCommandTest, AddsInEvaluationOrderAndLists)
     EXPECT_EQ(rows[5][4], "X-Spam");
 
     // The suspicious test's complaint goes to the default recipients (abuse and postmaster).
-    TFiltersFile file;
-    file.ReadAt(file.FilterRecord(), std::stoll(rows[3][0]));
-    EXPECT_EQ(file.FilterRecord().Filter.ActionExtInfo, 12);
+    std::int64_t test = std::stoll(rows[3][0]);
+    {
+        TFiltersFile file;
+        file.ReadAt(file.FilterRecord(), test);
+        EXPECT_EQ(file.FilterRecord().Filter.ActionExtInfo, 12);
+        file.WriteHitCountAt(test, 5);
+    }
+    // Choosing another action changes that record; it keeps its hit count.
+    ASSERT_EQ(Add({"--type", "68", "--action", "2", "--recipients", "0"}).ExitCode, 2);
+    ASSERT_EQ(Add({"--type", "68", "--action", "2"}).ExitCode, 0);
+    rows = Rows(Run({"filters", "list"}).Out);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3][2], "邮件头中日期字段非法");
+    EXPECT_EQ(rows[3][5], "2");
+    EXPECT_EQ(rows[3][7], "5");
 }
 
 TEST_F(FiltersCommandTest, RemoveExportAndImport)
