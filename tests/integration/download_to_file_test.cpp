@@ -2,8 +2,6 @@
 #include "updates/download_to_file.h"
 
 #include "app/settings.h"
-#include "support/temp_home.h"
-#include "test_server.h"
 #include "update_test_server.h"
 
 #include <QThread>
@@ -15,20 +13,16 @@
 
 namespace {
 
-class DownloadToFileTest : public ::testing::Test {
+class DownloadToFileTest : public UpdateServerTest {
 protected:
-    static void SetUpTestSuite() { EnsureQtApplication(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(Server.Started()) << Server.Output();
+        UpdateServerTest::SetUp();
         for (int i = 0; i < 256 * 40; ++i)
             Binary += static_cast<char>(i * 7 % 256);
         Server.Publish("update/blob.bin", Binary);
     }
 
-    TTempHome Home;
-    TUpdateTestServer Server;
     std::string Binary;
 };
 

@@ -1,6 +1,7 @@
 #include "update_test_server.h"
 
 #include "app/settings.h"
+#include "filtering/filters_dll_proxy.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
@@ -144,4 +145,23 @@ bool BuildTestModule(const std::string& path, std::uint32_t version, std::string
     std::remove(source.c_str());
     error = built.Out + built.Err;
     return built.ExitCode == 0;
+}
+
+void UpdateServerTest::SetUp()
+{
+    ASSERT_TRUE(Server.Started()) << Server.Output();
+    Server.Configure();
+}
+
+void UpdateServerTest::TearDown()
+{
+    TFiltersDllProxy::ReleaseInstance();
+}
+
+void UpdateServerTest::PublishInfo(std::uint32_t latestFilters, std::uint32_t latestModule) const
+{
+    Server.Publish("update/luinfo.txt", "LatestSoftVersion=1.0.0\r\nLatestFiltersVersion=" + std::to_string(latestFilters)
+                                            + "\r\nCanUpdateFiltersMinSoftVersion=1.0.0\r\n");
+    Server.Publish("update/fduinfo.txt", "LatestFiltersDllDate=" + std::to_string(latestModule)
+                                             + "\r\nCanUpdateFiltersDllMinSoftVersion=1.0.0\r\n");
 }

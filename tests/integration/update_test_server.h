@@ -1,5 +1,8 @@
 #pragma once
+#include "support/temp_home.h"
 #include "test_server.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
@@ -51,3 +54,17 @@ std::string ToolPath(const std::string& name);
 // Compiles a rule module whose GetFiltersDllVersion reports the version; false (with the
 // compiler's output in error) when it does not build.
 bool BuildTestModule(const std::string& path, std::uint32_t version, std::string& error);
+
+// A fresh home whose settings point at a fresh update server.
+class UpdateServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureQtApplication(); }
+    void SetUp() override;
+    // Leaves no module loaded from this home for the next test.
+    void TearDown() override;
+    // update/luinfo.txt and update/fduinfo.txt.
+    void PublishInfo(std::uint32_t latestFilters, std::uint32_t latestModule) const;
+
+    TTempHome Home;
+    TUpdateTestServer Server;
+};
