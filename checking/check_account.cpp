@@ -85,8 +85,7 @@ void TCheckAccount::run()
 
 void TCheckAccount::Session()
 {
-    if (!OpenFiles())
-        return;
+    OpenFiles();
     if (CheckFlag) {
         if (!OpenPop3(true))
             return;
@@ -135,7 +134,7 @@ void TCheckAccount::Session()
     SendRequested();
 }
 
-bool TCheckAccount::OpenFiles()
+void TCheckAccount::OpenFiles()
 {
     Inbox = std::make_unique<TInboxFile>(Request.AccountId);
     Uidls = std::make_unique<TUidlFile>(Request.AccountId);
@@ -148,7 +147,6 @@ bool TCheckAccount::OpenFiles()
     std::error_code ignored;
     std::filesystem::create_directories(AttachmentsFolder, ignored);
     AccountAddress = AnsiLowerCase(Account.EmailAddress);
-    return true;
 }
 
 bool TCheckAccount::OpenPop3(bool statusTexts)

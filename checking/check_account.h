@@ -71,7 +71,7 @@ private:
     };
 
     void Session();
-    bool OpenFiles();
+    void OpenFiles();
     // Connects and logs in; with statusTexts as the main pass does. False ends the session.
     bool OpenPop3(bool statusTexts);
     // Stat; -1 when it failed.
