@@ -7,7 +7,6 @@
 #include "filtering/filters_dll_proxy.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace {
 

@@ -7,12 +7,11 @@
 
 #include <gmime/gmime.h>
 
-#include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
-// Byte sets of the field table, by type code 0–38.
 bool InTable(int type, std::initializer_list<int> codes)
 {
     for (int c : codes)
