@@ -7,6 +7,7 @@
 #include "platform/codec.h"
 #include "storage/accounts_file.h"
 #include "storage/inbox_file.h"
+#include "storage/uidl_file.h"
 #include "test_server.h"
 
 #include "support/temp_home.h"
@@ -16,6 +17,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <iterator>
+#include <map>
 #include <memory>
 
 namespace {
@@ -50,55 +53,92 @@ public:
 
 } // namespace
 
-// New mail, spam and a kill: the spam event's sound and choices come first, the new-mail
-// sound is left out because a sound was chosen already, the killed sound is added anyway.
-TEST(CheckAccount, SoundsProgramsAndPromptFollowTheEventOrder)
-{
-    TTempHome home;
-    ASSERT_EQ(RunCli(home.Folder(), {"init"}).ExitCode, 0);
-    for (const char* sender : {"jbshvnthwigaf", "hinet"})
-        ASSERT_EQ(RunCli(home.Folder(), {"filters", "add", "--type", "4", "--field", "From", "--condition", "1",
-                                         "--value", sender, "--action", sender[0] == 'j' ? "3" : "2"})
+class CheckAccount : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(RunCli(Home.Folder(), {"init"}).ExitCode, 0);
+        WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [\"" +
+                                              Pop3TestMessage("0001.eml") + "\", \"" + Pop3TestMessage("0002.eml") +
+                                              "\", \"" + Pop3TestMessage("0027.eml") + "\"]}");
+        const int port = FreePort();
+        Server = std::make_unique<TTestServer>("pop3-scripted.sh",
+                                               std::vector<std::string>{std::to_string(port), Home("pop3.json")});
+        ASSERT_TRUE(Server->Started()) << Server->Output();
+        Account.InitFromDefaults();
+        Account.AccountName = "Work";
+        Account.IncomingHost = "127.0.0.1";
+        Account.IncomingPort = port;
+        Account.IncomingUserName = "bob";
+        Account.IncomingPassword = "secret";
+        Account.General.ReadMode = 3;
+        Account.General.Timeout = 20;
+    }
+
+    void AddRule(const std::string& sender, const std::string& action)
+    {
+        ASSERT_EQ(RunCli(Home.Folder(), {"filters", "add", "--type", "4", "--field", "From", "--condition", "1",
+                                         "--value", sender, "--action", action})
                       .ExitCode,
                   0);
+    }
 
-    WriteFileBytes(home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [\"" +
-                                          Pop3TestMessage("0001.eml") + "\", \"" + Pop3TestMessage("0002.eml") +
-                                          "\", \"" + Pop3TestMessage("0027.eml") + "\"]}");
-    const int port = FreePort();
-    TTestServer server("pop3-scripted.sh", {std::to_string(port), home("pop3.json")});
-    ASSERT_TRUE(server.Started()) << server.Output();
+    // Runs one check of the account to its end on this thread's event loop.
+    void Check(const TCheckAccountParas& request)
+    {
+        Host = std::make_unique<TRecordingHost>();
+        const TCheckBatchSettings batch = CheckBatchSettingsFromSettings();
+        auto* check = new TCheckAccount(*Host, batch, request);
+        check->start();
+        Host->Loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
-    TAccountRecord account;
-    account.InitFromDefaults();
-    account.AccountName = "Work";
-    account.IncomingHost = "127.0.0.1";
-    account.IncomingPort = port;
-    account.IncomingUserName = "bob";
-    account.IncomingPassword = "secret";
-    account.General.ReadMode = 3;
-    account.General.Timeout = 20;
-    for (auto& event : account.General.Events)
+    // Folder of each live record of the inbox file, by UIDL.
+    std::map<std::string, int> Folders()
+    {
+        std::map<std::string, int> folders;
+        TInboxFile inbox(Account.Id);
+        TMessageRecord m;
+        inbox.ResetView();
+        while (!inbox.AtEnd()) {
+            inbox.ReadNextSelected(m, 0);
+            if (m.IsValid())
+                folders[m.Uidl()] = m.Status;
+            inbox.GoToNext();
+        }
+        inbox.EndScan();
+        return folders;
+    }
+
+    TTempHome Home;
+    std::unique_ptr<TTestServer> Server;
+    TAccountRecord Account;
+    std::unique_ptr<TRecordingHost> Host;
+    int Argc = 1;
+    char Name[5] = "test";
+    char* Argv[2] = {Name, nullptr};
+    QCoreApplication Application{Argc, Argv};
+};
+
+// New mail, spam and a kill: the spam event's sound and choices come first, the new-mail
+// sound is left out because a sound was chosen already, the killed sound is added anyway.
+TEST_F(CheckAccount, SoundsProgramsAndPromptFollowTheEventOrder)
+{
+    AddRule("jbshvnthwigaf", "3");
+    AddRule("hinet", "2");
+    for (auto& event : Account.General.Events)
         event = {true, "", false, false};
-    account.General.Events[SpamEvent] = {true, "/sounds/spam.wav", true, false};
-    account.General.Events[NewMailEvent] = {true, "/sounds/new.wav", false, true};
-    account.General.Events[KilledMailEvent] = {true, "/sounds/killed.wav", false, false};
-    account.General.MailProgram = "/usr/bin/mailer";
-    account.Webpage = "https://mail.example.com/";
-    ASSERT_TRUE(TAccountsFile().AddAccount(account));
+    Account.General.Events[SpamEvent] = {true, "/sounds/spam.wav", true, false};
+    Account.General.Events[NewMailEvent] = {true, "/sounds/new.wav", false, true};
+    Account.General.Events[KilledMailEvent] = {true, "/sounds/killed.wav", false, false};
+    Account.General.MailProgram = "/usr/bin/mailer";
+    Account.Webpage = "https://mail.example.com/";
+    ASSERT_TRUE(TAccountsFile().AddAccount(Account));
 
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    const TCheckBatchSettings batch = CheckBatchSettingsFromSettings();
-    TRecordingHost host;
-    auto* check = new TCheckAccount(host, batch, TCheckAccountParas(account.Id, true, false));
-    check->start();
-    host.Loop.exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Check(TCheckAccountParas(Account.Id, true, false));
 
-    const TCheckAccountResults& r = host.Results;
+    const TCheckAccountResults& r = Host->Results;
     EXPECT_TRUE(r.NoFailure());
     EXPECT_EQ(r.NewCount, 2);
     EXPECT_EQ(r.NewSpamCount, 1);
@@ -107,7 +147,37 @@ TEST(CheckAccount, SoundsProgramsAndPromptFollowTheEventOrder)
     EXPECT_EQ(r.FilterHits.size(), 2u);
     EXPECT_EQ(r.SoundFiles, (std::set<std::string>{"/sounds/killed.wav", "/sounds/spam.wav"}));
     EXPECT_EQ(r.ProgramsToRun, (std::set<std::string>{"/usr/bin/mailer"}));
-    EXPECT_EQ(host.PromptLines, (std::vector<std::string>{"账户 Work 中有 2 封新邮件。"}));
-    ASSERT_FALSE(host.Statuses.empty());
-    EXPECT_EQ(host.Statuses.back(), "检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。");
+    EXPECT_EQ(Host->PromptLines, (std::vector<std::string>{"账户 Work 中有 2 封新邮件。"}));
+    ASSERT_FALSE(Host->Statuses.empty());
+    EXPECT_EQ(Host->Statuses.back(), "检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。");
+}
+
+// A requested kill deletes the message on the server, its UIDL entry and marks its record
+// killed; a requested kill whose message is no longer on the server is done locally.
+TEST_F(CheckAccount, RequestedKillsOnTheServerAndLeftOver)
+{
+    ASSERT_TRUE(TAccountsFile().AddAccount(Account));
+    Check(TCheckAccountParas(Account.Id, true, false));
+    ASSERT_EQ(Host->Results.NewCount, 3);
+    auto folders = Folders();
+    ASSERT_EQ(folders.size(), 3u);
+    const std::string onServer = folders.begin()->first;
+    const std::string gone = std::next(folders.begin())->first;
+
+    TCheckAccountParas request(Account.Id, true, false);
+    request.AddKill(TKillMessagePara{onServer, -1, 3, 0});
+    const auto gonePosition = static_cast<std::int32_t>(TInboxFile(Account.Id).FindByUidl(gone));
+    request.AddKill(TKillMessagePara{gone + "-elsewhere", gonePosition, 3, 0});
+    Check(request);
+
+    EXPECT_TRUE(Host->Results.NoFailure());
+    EXPECT_EQ(Host->Results.KilledCount, 1);
+    EXPECT_EQ(Host->Results.NewCount, 0);
+    EXPECT_EQ(Host->Statuses.back(), "已成功杀除服务器上的邮件。共杀除了 1 封邮件。");
+    folders = Folders();
+    EXPECT_EQ(folders[onServer], kKilledFolder);
+    EXPECT_EQ(folders[gone], kKilledFolder);
+    TUidlFile uidls(Account.Id);
+    EXPECT_EQ(uidls.FindUidl(onServer), -1);
+    EXPECT_GE(uidls.FindUidl(gone), 0);
 }
