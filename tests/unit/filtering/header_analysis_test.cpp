@@ -59,6 +59,8 @@ TEST(HeaderAnalysisTest, DatesAreLegalOnlyWhenTheyParse)
     EXPECT_FALSE(IsLegalDate(""));
     // The zone is honoured: one hour apart in the text, the same moment.
     EXPECT_DOUBLE_EQ(HeaderDate("Mon, 9 Sep 2002 11:34:43 +0100"), HeaderDate("Mon, 9 Sep 2002 12:34:43 +0200"));
+    EXPECT_DOUBLE_EQ(HeaderDate("9 Sep 2002 11:34:43 EST"), HeaderDate("9 Sep 2002 16:34:43 GMT"));
+    EXPECT_DOUBLE_EQ(HeaderDate("9 Sep 2002 09:34:43 PDT"), HeaderDate("9 Sep 2002 16:34:43 UT"));
     TDateTime before = Now();
     EXPECT_GE(DateOrNow("garbage"), before);
     EXPECT_GE(ReceivedDate("from x by y"), before);
