@@ -342,12 +342,13 @@ std::string AttachmentFileName(const std::string& value)
     if (!name.empty() && (name.back() == '"' || name.back() == '\''))
         name.pop_back();
     name = Trim(name);
-    // Only the last part of a path; the separators are looked for on character
-    // boundaries, since a double-byte character may end with the byte of "\".
+    // Only the last part of a path, by the separators of Windows and of this platform,
+    // so that a name from a message cannot lead out of a folder. They are looked for on
+    // character boundaries, since a double-byte character may end with the byte of "\".
     std::size_t cut = 0;
     for (std::size_t i = 0; i < name.size();) {
         std::size_t n = CharLength(name, i);
-        if (n == 1 && (name[i] == '\\' || name[i] == ':'))
+        if (n == 1 && (name[i] == '\\' || name[i] == ':' || name[i] == '/'))
             cut = i + 1;
         i += n;
     }

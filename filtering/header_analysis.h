@@ -72,5 +72,5 @@ TReceivedInfo AnalyseReceived(int type, const std::string& value);
 TDateTime ReceivedDate(const std::string& value);
 
 // The file name of a Content-Type or Content-Disposition value ("filename="), without
-// quotes and folders; empty when there is none.
+// quotes and folders ("\", ":" and "/" separate them); empty when there is none.
 std::string AttachmentFileName(const std::string& value);

@@ -114,7 +114,8 @@ TEST(HeaderAnalysisTest, AttachmentFileNames)
         {"attachment; filename=\"report.pdf\"", "report.pdf"},
         {"application/octet-stream; name=x; FileName= 'a b.zip' ; size=3", "a b.zip"},
         {"attachment; filename=\"C:\\Temp\\evil.exe\"", "evil.exe"},
-        {"attachment; filename=../../etc/passwd", "../../etc/passwd"}, // no path is made of it here
+        {"attachment; filename=../../etc/passwd", "passwd"},
+        {"attachment; filename=\"dir/\"", ""},
         {"attachment; name=\"x.txt\"", ""},
         {"attachment; filename=", ""},
         // A double-byte character whose second byte is "\" does not cut the name.
