@@ -97,9 +97,6 @@ int RunCheck()
 
 int RunFilters()
 {
-    // The run rewrites the filters file and swaps the module.
-    if (!LockHome())
-        return kExitHomeLocked;
     TUpdateCheckResults r;
     if (!CheckForUpdates(r))
         return Fail(kExitFailed, LoadNamedText("UpdateFiltersCheckFailed"));
@@ -125,6 +122,10 @@ int RunUpdate(TCliArgs& args)
     const std::string& verb = args.Positional()[0];
     if (verb != "check" && verb != "filters")
         return Fail(kExitUsage, kUsage);
+    // The check opens the filters file, which writes to it; the run rewrites it and swaps
+    // the module.
+    if (!LockHome())
+        return kExitHomeLocked;
     auto application = MakeApplication();
     return verb == "check" ? RunCheck() : RunFilters();
 }

@@ -64,38 +64,35 @@ TFiltersUpdateRun::TFiltersUpdateRun(bool newModule, std::uint32_t firstUpdate, 
 {
 }
 
-int TFiltersUpdateRun::FileCount() const
+std::int64_t TFiltersUpdateRun::FileCount() const
 {
     std::int64_t updates = LastUpdate >= FirstUpdate ? std::int64_t(LastUpdate) - FirstUpdate + 1 : 0;
-    return static_cast<int>(updates) + (NewModule ? 1 : 0);
+    return updates + (NewModule ? 1 : 0);
 }
 
 TFiltersUpdateRun::TOutcome TFiltersUpdateRun::Run(TFiltersUpdateObserver& observer)
 {
     TOutcome outcome = TOutcome::Completed;
     bool changed = false;
-    {
-        TFiltersFile filters;
-        int done = 0;
-        std::int64_t updates = FileCount() - (NewModule ? 1 : 0);
-        for (int i = 0; i < FileCount(); ++i) {
-            if (!observer.ContinueWithNextFile(done)) {
-                outcome = TOutcome::Cancelled;
-                break;
-            }
-            if (done > 0)
-                observer.StatusLine("");
-            bool ok = i < updates ? ProcessUpdate(FirstUpdate + static_cast<std::uint32_t>(i), filters, changed, observer)
-                                  : ProcessModule(observer);
-            if (!ok) {
-                outcome = TOutcome::Failed;
-                break;
-            }
-            ++done;
+    TFiltersFile filters;
+    std::int64_t updates = FileCount() - (NewModule ? 1 : 0);
+    for (std::int64_t done = 0; done < FileCount(); ++done) {
+        if (!observer.ContinueWithNextFile(done)) {
+            outcome = TOutcome::Cancelled;
+            break;
         }
-        if (changed)
-            filters.OrderedRewrite(true);
+        if (done > 0)
+            observer.StatusLine("");
+        bool ok = done < updates ? ProcessUpdate(FirstUpdate + static_cast<std::uint32_t>(done), filters, changed,
+                                                 observer)
+                                 : ProcessModule(observer);
+        if (!ok) {
+            outcome = TOutcome::Failed;
+            break;
+        }
     }
+    if (changed)
+        filters.OrderedRewrite(true);
     return outcome;
 }
 

@@ -16,7 +16,7 @@ public:
     // total is -1 while the size is unknown.
     virtual void TransferProgress(std::int64_t received, std::int64_t total) { (void)received, (void)total; }
     // Asked before each file with the number of files done; false cancels the run.
-    virtual bool ContinueWithNextFile(int filesDone) { (void)filesDone; return true; }
+    virtual bool ContinueWithNextFile(std::int64_t filesDone) { (void)filesDone; return true; }
 };
 
 // One run of the filter-update flow: downloads the updates first..last the user does
@@ -33,7 +33,7 @@ public:
     TFiltersUpdateRun(bool newModule, std::uint32_t firstUpdate, std::uint32_t lastUpdate, bool filtersAvailable);
 
     // The number of files the run will fetch: the updates, plus one for the module.
-    int FileCount() const;
+    std::int64_t FileCount() const;
 
     TOutcome Run(TFiltersUpdateObserver& observer);
 

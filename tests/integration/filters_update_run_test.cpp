@@ -204,6 +204,28 @@ TEST_F(FiltersUpdateRunTest, AFailureStopsTheRunAndTheNextRunReusesWhatWasFetche
     EXPECT_EQ(TFiltersFile().UpdateNumber(), 109u);
 }
 
+TEST_F(FiltersUpdateRunTest, ACancelTakesEffectBeforeTheNextFile)
+{
+    class TCancelAfterOne : public TRecordingObserver {
+    public:
+        bool ContinueWithNextFile(std::int64_t filesDone) override
+        {
+            Asked.push_back(filesDone);
+            return filesDone < 1;
+        }
+        std::vector<std::int64_t> Asked;
+    } observer;
+    TFiltersUpdateRun run(true, 107, 109, true);
+    EXPECT_EQ(run.Run(observer), TFiltersUpdateRun::TOutcome::Cancelled);
+    EXPECT_EQ(observer.Asked, (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(observer.Lines.back(), "已成功处理邮件规则更新库 0000000107.dat 。");
+    EXPECT_EQ(Server.Requests("update/0000000108.dat"), 0);
+    EXPECT_EQ(Server.Requests("update/filtersdll.dat"), 0);
+    // What was merged stays merged, in order.
+    EXPECT_EQ(TFiltersFile().UpdateNumber(), 107u);
+    EXPECT_EQ(Conditions(SubjectRules()), (std::vector<std::string>{"newsletter", "lottery", "free money", "sale"}));
+}
+
 TEST_F(FiltersUpdateRunTest, WithoutAValidSignatureNothingIsMergedOrLoaded)
 {
     const std::uint32_t oldModule = TFiltersDllProxy::Instance().ModuleVersion();
@@ -247,6 +269,6 @@ TEST_F(FiltersUpdateRunTest, WithoutAValidSignatureNothingIsMergedOrLoaded)
         // Restore what the case spoiled.
         Server.Configure();
         ASSERT_TRUE(Server.PublishFilterUpdate(107, 2024050101, "--type 1 --condition 1 --value x --action 3\n"));
-        ASSERT_TRUE(Server.PublishModule(kNewModuleVersion));
+        ASSERT_TRUE(Server.Sign("update/filtersdll.dat"));
     }
 }
