@@ -16,6 +16,9 @@ bool TFileStream::Open(const std::string& name, TMode mode)
     }
     File.open(name, m);
     LastOp = TLastOp::None;
+    // Appended text goes to the end, wherever that is.
+    Pos = 0;
+    PosKnown = mode != TMode::Append;
     return File.is_open();
 }
 
@@ -27,14 +30,33 @@ void TFileStream::Close()
 
 std::int64_t TFileStream::Position()
 {
-    return static_cast<std::int64_t>(File.tellg());
+    if (!Good())
+        return -1;
+    if (!PosKnown) {
+        Pos = static_cast<std::int64_t>(File.tellg());
+        PosKnown = Good();
+    }
+    return Pos;
 }
 
 void TFileStream::Seek(std::int64_t position)
 {
+    // Right after a seek nothing is read ahead: seeking there again would change nothing.
+    if (LastOp == TLastOp::None && PosKnown && Pos == position && Good())
+        return;
     // A file stream has one position for reading and writing.
     File.seekg(position, std::ios::beg);
     LastOp = TLastOp::None;
+    Pos = position;
+    PosKnown = Good();
+}
+
+void TFileStream::Advance(std::size_t count)
+{
+    if (Good())
+        Pos += static_cast<std::int64_t>(count);
+    else
+        PosKnown = false;
 }
 
 void TFileStream::SwitchTo(TLastOp op)
@@ -53,12 +75,15 @@ std::int64_t TFileStream::SeekEnd()
 {
     File.seekg(0, std::ios::end);
     LastOp = TLastOp::None;
-    return static_cast<std::int64_t>(File.tellg());
+    PosKnown = false;
+    return Position();
 }
 
 void TFileStream::Flush()
 {
     File.flush();
+    if (!Good())
+        PosKnown = false;
 }
 
 void TFileStream::ReadBytes(void* buffer, std::size_t count)
@@ -66,12 +91,14 @@ void TFileStream::ReadBytes(void* buffer, std::size_t count)
     SwitchTo(TLastOp::Read);
     if (!File.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count)))
         std::memset(static_cast<char*>(buffer) + File.gcount(), 0, count - static_cast<std::size_t>(File.gcount()));
+    Advance(count);
 }
 
 int TFileStream::GetChar()
 {
     SwitchTo(TLastOp::Read);
     int c = File.get();
+    Advance(1);
     return File.good() ? c : -1;
 }
 
@@ -83,6 +110,10 @@ void TFileStream::WriteBytes(const void* buffer, std::size_t count)
     // A new file being written by its only owner keeps its buffer.
     if (Mode != TMode::CreateTruncate)
         File.flush();
+    if (Mode != TMode::Append)
+        Advance(count);
+    else if (!Good())
+        PosKnown = false;
 }
 
 std::uint8_t TFileStream::ReadU8()

@@ -7,7 +7,9 @@
 // that every operation leaves for the caller to test. Nothing here throws.
 // Integers are little-endian. Writes reach the file at once (but in CreateTruncate
 // mode) and every seek drops what was read ahead, so that several objects on one file
-// see each other's changes.
+// see each other's changes. The position is kept here as well, so that asking for it,
+// or seeking to where the stream already stands with nothing read ahead, costs no
+// system call: scans do both for every record.
 class TFileStream {
 public:
     enum class TMode {
@@ -55,8 +57,12 @@ private:
     // Switching between reading and writing needs a seek in between.
     enum class TLastOp { None, Read, Write };
     void SwitchTo(TLastOp op);
+    // After an operation that moved the position by count (when it succeeded).
+    void Advance(std::size_t count);
 
     std::fstream File;
     TMode Mode = TMode::ReadWrite;
     TLastOp LastOp = TLastOp::None;
+    std::int64_t Pos = 0;
+    bool PosKnown = false; // else the stream is asked
 };
