@@ -5,6 +5,7 @@
 #include "storage/fixed_text.h"
 #include "storage/uidl_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -61,6 +62,11 @@ bool IsInAttachmentsFolder(const std::string& path)
     fs::path relative = file.lexically_relative(root);
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
+
+// A scan step reads this much at once: most records and the start of the next fit.
+constexpr std::size_t kWindowSize = 256 * 1024;
+// The fixed part and the longest possible length tables.
+constexpr std::size_t kLargestSummary = TMessageRecord::kFixedSize + 65535 * (6 + 4);
 
 // Files before this version kept the header words as they came from the server.
 constexpr std::uint16_t kFirstDecodedMinorVersion = 20;
@@ -134,7 +140,7 @@ TInboxFile::TInboxFile(std::int32_t accountId)
 
 bool TInboxFile::AcceptScanRecord(const TManyRecordsDataFileRecord& record) const
 {
-    // What Skip read is enough: texts are never decoded while scanning.
+    // The summary fields decide: texts are never read while scanning.
     const auto& message = static_cast<const TMessageRecord&>(record);
     return message.IsValid() && message.Status < ViewFolders.size() && ViewFolders.test(message.Status)
         && (!MarkFilter || (message.Flags & MarkMask & 7) != 0)
@@ -160,8 +166,109 @@ void TInboxFile::SetView(const TFolderSet& folders, bool markFilter, std::uint16
 
 void TInboxFile::ReadNextSelected(TMessageRecord& record, int what)
 {
-    record.ReadSelected(Stream, what);
-    FindNext();
+    if (what != 0 || !Stream.Good()) {
+        record.ReadSelected(Stream, what);
+        FindNext();
+        return;
+    }
+    // The summary alone: framed from the window of the scan, which FindNext goes on with.
+    const std::int64_t position = Stream.Position();
+    std::int64_t length = SummaryAt(record, position);
+    if (length <= 0) {
+        // As a read at the end or of a damaged record: failed, and the scan is over.
+        record.EndMark = 0;
+        Stream.SetFailed();
+        AtEndFlag = true;
+        return;
+    }
+    FindNextFrom(position + length);
+    PositionAtNext();
+}
+
+void TInboxFile::FindNext()
+{
+    if (!Stream.Good()) {
+        AtEndFlag = true;
+        return;
+    }
+    Window = {};
+    FindNextFrom(Stream.Position());
+    PositionAtNext();
+}
+
+void TInboxFile::FindNextFrom(std::int64_t position)
+{
+    auto& scan = static_cast<TMessageRecord&>(*ScanRecord);
+    AtEndFlag = true;
+    for (std::int64_t q = position;;) {
+        std::int64_t length = SummaryAt(scan, q);
+        if (length <= 0)
+            return;
+        if (AcceptScanRecord(scan)) {
+            NextPosition = q;
+            NextLength = length;
+            AtEndFlag = false;
+            return;
+        }
+        q += length;
+    }
+}
+
+void TInboxFile::PositionAtNext()
+{
+    Stream.ClearState();
+    if (!AtEndFlag)
+        Stream.Seek(NextPosition);
+}
+
+void TInboxFile::Fetch(std::int64_t offset, std::size_t count)
+{
+    Stream.ClearState();
+    Stream.Seek(offset);
+    if (WindowBuffer.size() < count)
+        WindowBuffer.resize(count);
+    Stream.ReadBytes(WindowBuffer.data(), count);
+    WindowOffset = offset;
+    Window = std::string_view(WindowBuffer.data(), count);
+    if (!Stream.Good()) {
+        // The end of the file came first.
+        Stream.ClearState();
+        std::int64_t size = Stream.SeekEnd();
+        Window = Window.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(size - offset, 0, count)));
+    }
+}
+
+std::int64_t TInboxFile::SummaryAt(TMessageRecord& record, std::int64_t position)
+{
+    auto holds = [&](std::int64_t from, std::int64_t count) {
+        return from >= WindowOffset && from + count <= WindowOffset + static_cast<std::int64_t>(Window.size());
+    };
+    auto parse = [&] {
+        return record.ParseSummary(Window.substr(static_cast<std::size_t>(position - WindowOffset)));
+    };
+    std::int64_t length = holds(position, TMessageRecord::kFixedSize) ? parse() : 0;
+    if (length == 0) {
+        Fetch(position, kWindowSize);
+        length = parse();
+    }
+    if (length == 0 && Window.size() == kWindowSize) {
+        // Length tables longer than a window (they hold up to 64 K entries each).
+        Fetch(position, kLargestSummary);
+        length = parse();
+    }
+    if (length <= 0)
+        return length;
+    record.Position = position;
+    if (!holds(position + length - 2, 2)) {
+        // The end mark lies beyond the window: read on from there, so that the next
+        // record comes with it.
+        Fetch(position + length - 2, kWindowSize);
+        if (Window.size() < 2)
+            return 0;
+        record.EndMark = static_cast<std::uint16_t>(static_cast<unsigned char>(Window[0])
+                                                    | (static_cast<unsigned char>(Window[1]) << 8));
+    }
+    return length;
 }
 
 void TInboxFile::ReadSelectedAt(TMessageRecord& record, int what, std::int64_t position)
@@ -173,62 +280,62 @@ void TInboxFile::ReadSelectedAt(TMessageRecord& record, int what, std::int64_t p
 
 TMessageSummary TInboxFile::ReadSummaryAt(std::int64_t position)
 {
-    Stream.ClearState();
-    Stream.Seek(position + 2);
+    SeekField(position, 2);
     TMessageSummary summary;
     summary.Folder = Stream.ReadU8();
-    Stream.Seek(position + TMessageRecord::kReadMarkOffset);
+    SeekField(position, TMessageRecord::kReadMarkOffset);
     summary.ReadMark = Stream.ReadU8() != 0;
     summary.Flags = Stream.ReadU16();
     return summary;
 }
 
+void TInboxFile::SeekField(std::int64_t position, std::int64_t offset)
+{
+    // A write here may change bytes of the window that a summary scan reads ahead.
+    Window = {};
+    Stream.ClearState();
+    Stream.Seek(position + offset);
+}
+
 void TInboxFile::SetTimeReceivedAt(TDateTime timeReceived, std::int64_t position)
 {
-    Stream.ClearState();
-    Stream.Seek(position + TMessageRecord::kTimeReceivedOffset);
+    SeekField(position, TMessageRecord::kTimeReceivedOffset);
     Stream.WriteDouble(timeReceived);
 }
 
 void TInboxFile::SetReadMarkAt(bool readMark, std::int64_t position)
 {
-    Stream.ClearState();
-    Stream.Seek(position + TMessageRecord::kReadMarkOffset);
+    SeekField(position, TMessageRecord::kReadMarkOffset);
     Stream.WriteU8(readMark ? 1 : 0);
 }
 
 void TInboxFile::SetFlagsAt(std::uint16_t flags, std::int64_t position)
 {
-    Stream.ClearState();
-    Stream.Seek(position + TMessageRecord::kFlagsOffset);
+    SeekField(position, TMessageRecord::kFlagsOffset);
     Stream.WriteU16(flags);
 }
 
 void TInboxFile::SetUidlAt(const std::string& uidl, std::int64_t position)
 {
-    Stream.ClearState();
-    Stream.Seek(position + TMessageRecord::kUidlOffset);
+    SeekField(position, TMessageRecord::kUidlOffset);
     WritePlainText(Stream, uidl, TMessageRecord::kUidlSize);
 }
 
 void TInboxFile::SetPreferredTextPartAt(std::uint16_t part, std::int64_t position)
 {
-    Stream.ClearState();
-    Stream.Seek(position + TMessageRecord::kPreferredTextPartOffset);
+    SeekField(position, TMessageRecord::kPreferredTextPartOffset);
     Stream.WriteU16(part);
 }
 
 bool TInboxFile::ReadMarkAt(std::int64_t position)
 {
-    Stream.ClearState();
-    Stream.Seek(position + TMessageRecord::kReadMarkOffset);
+    SeekField(position, TMessageRecord::kReadMarkOffset);
     return Stream.ReadU8() != 0;
 }
 
 std::uint16_t TInboxFile::FlagsAt(std::int64_t position)
 {
-    Stream.ClearState();
-    Stream.Seek(position + TMessageRecord::kFlagsOffset);
+    SeekField(position, TMessageRecord::kFlagsOffset);
     return Stream.ReadU16();
 }
 
@@ -261,17 +368,13 @@ std::int64_t TInboxFile::FindByUidl(const std::string& uidl)
 {
     TViewKeeper keeper(*this);
     SetView(FolderSet({kInboxFolder, kDeletedFolder}), false, 0, false, 0, false);
-    TMessageRecord& message = static_cast<TMessageRecord&>(*Record);
-    while (!AtEnd()) {
-        ReadNextSelected(message, 0);
-        if (Stream.Good() && message.IsValid() && message.Uidl() == uidl) {
-            EndScan();
-            return message.Position;
-        }
-        GoToNext();
-    }
+    // The UIDL is among the summary fields that the scan frames records with.
+    const auto& scan = static_cast<const TMessageRecord&>(*ScanRecord);
+    while (!AtEnd() && scan.Uidl() != uidl)
+        FindNextFrom(NextPosition + NextLength);
+    PositionAtNext();
     EndScan();
-    return -1;
+    return AtEnd() ? -1 : NextPosition;
 }
 
 void TInboxFile::ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread)

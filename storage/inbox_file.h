@@ -7,6 +7,8 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Message counts per folder: inbox, deleted, killed.
 using TFolderCounts = std::array<std::int32_t, 3>;
@@ -54,7 +56,10 @@ public:
     void SetView(const TFolderSet& folders, bool markFilter, std::uint16_t markMask, bool recentFilter,
                  TDateTime recentSince, bool unreadOnly);
 
-    // ReadSelected (kRead... bits) at the scan position, then FindNext.
+    // ReadSelected (kRead... bits) at the scan position, then FindNext. With what = 0
+    // (the message list) records are framed from a window of the file read ahead of
+    // the scan; a change another file object makes to a record ahead of it while it
+    // runs is seen from its next window, or its next start.
     void ReadNextSelected(TMessageRecord& record, int what);
     void ReadSelectedAt(TMessageRecord& record, int what, std::int64_t position);
     TMessageSummary ReadSummaryAt(std::int64_t position);
@@ -82,6 +87,9 @@ public:
     // Recounts the folders, decodes the header words of files older than 1.20 and
     // rebuilds the account's UIDL file after it.
     void Rebuild(THeaderCheckResult& result) override;
+    // The view filter decides; records are framed from a window of the file read in
+    // one piece, as seeking record by record costs more than reading past short texts.
+    void FindNext() override;
 
     TFolderSet ViewFolders;
     bool MarkFilter = false;
@@ -94,5 +102,23 @@ protected:
     bool AcceptScanRecord(const TManyRecordsDataFileRecord& record) const override;
 
 private:
+    // The bytes from offset on (count of them, fewer at the end of the file) into Window.
+    void Fetch(std::int64_t offset, std::size_t count);
+    // The summary of the record at position, framed from Window; its length, 0 when
+    // the file holds no whole record there, -1 for a record without framing.
+    std::int64_t SummaryAt(TMessageRecord& record, std::int64_t position);
+    // FindNext from position without moving the stream; the accepted record's summary
+    // is in ScanRecord, its length in NextLength.
+    void FindNextFrom(std::int64_t position);
+    // Leaves the stream at the accepted record, as every scan expects.
+    void PositionAtNext();
+    void SeekField(std::int64_t position, std::int64_t offset);
+
     std::int32_t Account;
+    // Bytes of the file from WindowOffset; a scan start and every in-place write here
+    // drop them.
+    std::vector<char> WindowBuffer;
+    std::string_view Window;
+    std::int64_t WindowOffset = 0;
+    std::int64_t NextLength = 0;
 };

@@ -14,17 +14,15 @@ namespace {
 
 constexpr std::size_t kMaxParts = std::numeric_limits<std::uint16_t>::max();
 
-// The fixed fields after begin mark and status, decoded from one read.
+// Little-endian fields of the record's fixed part, by their offsets from its start.
 class TFixedFields {
 public:
-    static constexpr std::size_t kSize = TMessageRecord::kFixedSize - 3;
+    explicit TFixedFields(const unsigned char* bytes) : Bytes(bytes) {}
 
-    unsigned char Bytes[kSize] = {};
-
-    std::uint8_t U8(std::size_t offset) const { return Bytes[offset - 3]; }
+    std::uint8_t U8(std::size_t offset) const { return Bytes[offset]; }
     std::uint16_t U16(std::size_t offset) const
     {
-        return static_cast<std::uint16_t>(Bytes[offset - 3] | (Bytes[offset - 2] << 8));
+        return static_cast<std::uint16_t>(Bytes[offset] | (Bytes[offset + 1] << 8));
     }
     std::uint32_t U32(std::size_t offset) const
     {
@@ -37,6 +35,10 @@ public:
         std::memcpy(&d, &bits, sizeof d);
         return d;
     }
+    const char* Text(std::size_t offset) const { return reinterpret_cast<const char*>(Bytes + offset); }
+
+private:
+    const unsigned char* Bytes;
 };
 
 // Little-endian output into one buffer, so that a record reaches the file in one write.
@@ -150,15 +152,16 @@ void TMessageRecord::Skip(TFileStream& stream)
     ReadSelected(stream, 0);
 }
 
-void TMessageRecord::ReadFixed(TFileStream& stream, std::uint16_t& partCount, std::uint16_t& attachmentCount)
+void TMessageRecord::DecodeFixed(const unsigned char* bytes, std::uint16_t& partCount,
+                                 std::uint16_t& attachmentCount)
 {
-    TFixedFields f;
-    stream.ReadBytes(f.Bytes, sizeof f.Bytes);
+    TFixedFields f(bytes);
+    BeginMark = f.U16(0);
+    Status = f.U8(2);
     TimeReceived = f.Double(kTimeReceivedOffset);
     ReadMark = f.U8(kReadMarkOffset) != 0;
     Flags = f.U16(kFlagsOffset);
-    const char* uidl = reinterpret_cast<const char*>(f.Bytes + (kUidlOffset - 3));
-    UidlValue.assign(uidl, strnlen(uidl, kUidlSize - 1));
+    UidlValue.assign(f.Text(kUidlOffset), strnlen(f.Text(kUidlOffset), kUidlSize - 1));
     Priority = f.U8(142);
     DateSent = f.Double(143);
     Size = static_cast<std::int32_t>(f.U32(151));
@@ -169,29 +172,42 @@ void TMessageRecord::ReadFixed(TFileStream& stream, std::uint16_t& partCount, st
     attachmentCount = f.U16(163);
 }
 
-bool TMessageRecord::ReadLengthTables(TFileStream& stream, std::uint16_t partCount, std::uint16_t attachmentCount)
+bool TMessageRecord::DecodeLengthTables(const unsigned char* bytes, std::uint16_t partCount,
+                                        std::uint16_t attachmentCount)
 {
-    // Entry by entry: a damaged count costs no more than the bytes really there.
-    for (std::uint16_t i = 0; i < partCount; ++i) {
-        TTextPartInfo part;
-        part.HeaderLength = stream.ReadU16();
-        part.TextLength = stream.ReadI32();
-        if (!stream.Good() || part.TextLength < 0)
+    TFixedFields f(bytes);
+    std::size_t offset = 0;
+    TextPartList.resize(partCount);
+    for (TTextPartInfo& part : TextPartList) {
+        part.HeaderLength = f.U16(offset);
+        part.TextLength = static_cast<std::int32_t>(f.U32(offset + 2));
+        offset += 6;
+        if (part.TextLength < 0) {
+            // No framing to step over: the caller ends the scan rather than seek anywhere.
+            TextPartList.clear();
             return false;
-        TextPartList.push_back(std::move(part));
+        }
     }
-    for (std::uint16_t i = 0; i < attachmentCount; ++i) {
-        TAttachmentPartInfo attachment;
-        attachment.HeaderLength = stream.ReadU16();
-        attachment.FileNameLength = stream.ReadU16();
-        if (!stream.Good())
-            return false;
-        AttachmentList.push_back(std::move(attachment));
+    AttachmentList.resize(attachmentCount);
+    for (TAttachmentPartInfo& attachment : AttachmentList) {
+        attachment.HeaderLength = f.U16(offset);
+        attachment.FileNameLength = f.U16(offset + 2);
+        offset += 4;
     }
     return true;
 }
 
-void TMessageRecord::ReadSelected(TFileStream& stream, int what)
+std::int64_t TMessageRecord::StoredTextBytes() const
+{
+    std::int64_t total = RuleDescriptionStored + HeaderTextStored;
+    for (const TTextPartInfo& part : TextPartList)
+        total += part.HeaderLength + static_cast<std::int64_t>(part.TextLength);
+    for (const TAttachmentPartInfo& attachment : AttachmentList)
+        total += attachment.HeaderLength + attachment.FileNameLength;
+    return total;
+}
+
+void TMessageRecord::ClearTexts()
 {
     RuleDescriptionValue.clear();
     HeaderTextValue.clear();
@@ -199,16 +215,23 @@ void TMessageRecord::ReadSelected(TFileStream& stream, int what)
     TextPartList.clear();
     AttachmentList.clear();
     EndMark = 0;
-    TSequentialDataFileRecord::Read(stream);
+}
+
+void TMessageRecord::ReadSelected(TFileStream& stream, int what)
+{
+    ClearTexts();
+    Position = stream.Position();
+    unsigned char fixed[kFixedSize];
+    stream.ReadBytes(fixed, sizeof fixed);
     if (!stream.Good())
         return;
     std::uint16_t partCount = 0;
     std::uint16_t attachmentCount = 0;
-    ReadFixed(stream, partCount, attachmentCount);
-    if (!stream.Good() || !ReadLengthTables(stream, partCount, attachmentCount)) {
-        // No framing to step over: end the scan here rather than seek anywhere.
-        TextPartList.clear();
-        AttachmentList.clear();
+    DecodeFixed(fixed, partCount, attachmentCount);
+    // At most 64 K entries each: bounded whatever the counts say.
+    std::vector<unsigned char> tables(partCount * 6u + attachmentCount * 4u);
+    stream.ReadBytes(tables.data(), tables.size());
+    if (!stream.Good() || !DecodeLengthTables(tables.data(), partCount, attachmentCount)) {
         stream.SetFailed();
         return;
     }
@@ -236,6 +259,26 @@ void TMessageRecord::ReadSelected(TFileStream& stream, int what)
     ReadEndMark(stream);
     if (what & kReadHeaderText)
         HeaderList.Parse(HeaderTextValue);
+}
+
+std::int64_t TMessageRecord::ParseSummary(std::string_view bytes)
+{
+    ClearTexts();
+    if (bytes.size() < static_cast<std::size_t>(kFixedSize))
+        return 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::uint16_t partCount = 0;
+    std::uint16_t attachmentCount = 0;
+    DecodeFixed(data, partCount, attachmentCount);
+    std::size_t tables = partCount * 6u + attachmentCount * 4u;
+    if (bytes.size() < kFixedSize + tables)
+        return 0;
+    if (!DecodeLengthTables(data + kFixedSize, partCount, attachmentCount))
+        return -1;
+    std::int64_t length = kFixedSize + static_cast<std::int64_t>(tables) + StoredTextBytes() + 2;
+    if (length <= static_cast<std::int64_t>(bytes.size()))
+        EndMark = TFixedFields(data).U16(static_cast<std::size_t>(length - 2));
+    return length;
 }
 
 void TMessageRecord::Write(TFileStream& stream)

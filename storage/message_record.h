@@ -82,6 +82,11 @@ public:
     bool IsStatusValid() const override;
     // The fixed fields, the length tables and the texts chosen by what (kRead... bits).
     void ReadSelected(TFileStream& stream, int what);
+    // What Skip reads, from bytes in memory that start at the record's begin mark
+    // (Position is left to the caller). Returns the record's length, setting EndMark
+    // when the bytes reach it; 0 when the bytes end before the length tables; -1 when
+    // the tables are damaged (a negative text length), so the record has no framing.
+    std::int64_t ParseSummary(std::string_view bytes);
 
     TDateTime TimeReceived = 0;
     bool ReadMark = false;
@@ -131,8 +136,10 @@ public:
     bool HasFormattableText() const;
 
 private:
-    void ReadFixed(TFileStream& stream, std::uint16_t& partCount, std::uint16_t& attachmentCount);
-    bool ReadLengthTables(TFileStream& stream, std::uint16_t partCount, std::uint16_t attachmentCount);
+    void ClearTexts();
+    void DecodeFixed(const unsigned char* bytes, std::uint16_t& partCount, std::uint16_t& attachmentCount);
+    bool DecodeLengthTables(const unsigned char* bytes, std::uint16_t partCount, std::uint16_t attachmentCount);
+    std::int64_t StoredTextBytes() const;
     std::string BuildFullText(bool formatted) const;
 
     std::string UidlValue;

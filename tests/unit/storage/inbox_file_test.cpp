@@ -405,3 +405,40 @@ TEST_F(InboxFileTest, DamagedFilesAreScannedWithinTheirBytes)
         EXPECT_TRUE(inbox.Stream.Good());
     }
 }
+
+TEST_F(InboxFileTest, SummaryScansFrameRecordsAcrossWindows)
+{
+    // Records far larger than a read window, a length table spanning windows, and
+    // small records between them.
+    std::vector<std::string> expected;
+    {
+        TInboxFile inbox(1);
+        for (int i = 0; i < 40; ++i) {
+            TMessageRecord m = MakeMessage({"m" + std::to_string(i), static_cast<std::uint8_t>(i % 3)});
+            if (i % 7 == 0 && i > 0)
+                m.AddTextPart({0, 0, "", std::string(300000 + i, 'x')});
+            if (i == 20)
+                for (int part = 0; part < 30000; ++part)
+                    m.AddTextPart({0, 0, "", "p"});
+            inbox.Append(m);
+            expected.push_back(m.Uidl());
+        }
+    }
+    TInboxFile inbox(1);
+    inbox.ResetView();
+    EXPECT_EQ(Listed(inbox), expected);
+    EXPECT_EQ(inbox.FindByUidl("m39"), inbox.FindByUidl("m39")) << "found again after a scan";
+    EXPECT_GT(inbox.FindByUidl("m39"), 0);
+
+    // An in-place write through the file object, to a record ahead of a summary scan
+    // (so in the window it read), is seen by that scan.
+    const std::int64_t m6 = inbox.FindByUidl("m6");
+    inbox.SetView(Folders({0}), false, 0, false, 0, true);
+    TMessageRecord m;
+    inbox.ReadNextSelected(m, 0);
+    ASSERT_EQ(m.Uidl(), "m0");
+    inbox.SetReadMarkAt(true, m6);
+    inbox.GoToNext();
+    EXPECT_EQ(Listed(inbox), (std::vector<std::string>{"m3", "m9", "m12", "m15", "m18", "m21", "m24", "m27", "m30",
+                                                        "m33", "m36", "m39"}));
+}
