@@ -16,6 +16,7 @@ bool TFileStream::Open(const std::string& name, TMode mode)
     }
     File.open(name, m);
     LastOp = TLastOp::None;
+    SeekPending = false;
     // Appended text goes to the end, wherever that is.
     Pos = 0;
     PosKnown = mode != TMode::Append;
@@ -41,14 +42,31 @@ std::int64_t TFileStream::Position()
 
 void TFileStream::Seek(std::int64_t position)
 {
-    // Right after a seek nothing is read ahead: seeking there again would change nothing.
-    if (LastOp == TLastOp::None && PosKnown && Pos == position && Good())
+    if (!Good())
+        return; // as a seek on a failed stream does nothing
+    if (position < 0) {
+        File.seekg(position, std::ios::beg); // fails here and now
+        PosKnown = false;
         return;
-    // A file stream has one position for reading and writing.
-    File.seekg(position, std::ios::beg);
-    LastOp = TLastOp::None;
+    }
+    // The seek is made by the next read or write: a scan that only moves the position,
+    // with the bytes already in hand, makes no system call.
     Pos = position;
-    PosKnown = Good();
+    PosKnown = true;
+    SeekPending = true;
+    LastOp = TLastOp::None;
+}
+
+void TFileStream::SettleSeek()
+{
+    if (!SeekPending)
+        return;
+    SeekPending = false;
+    // A file stream has one position for reading and writing; the seek also drops
+    // what was read ahead.
+    File.seekg(Pos, std::ios::beg);
+    if (!Good())
+        PosKnown = false;
 }
 
 void TFileStream::Advance(std::size_t count)
@@ -61,6 +79,7 @@ void TFileStream::Advance(std::size_t count)
 
 void TFileStream::SwitchTo(TLastOp op)
 {
+    SettleSeek();
     if (LastOp != op && LastOp != TLastOp::None && Mode != TMode::Append && File.good())
         File.seekg(File.tellg());
     LastOp = op;
@@ -73,6 +92,7 @@ void TFileStream::SeekRelative(std::int64_t offset)
 
 std::int64_t TFileStream::SeekEnd()
 {
+    SeekPending = false;
     File.seekg(0, std::ios::end);
     LastOp = TLastOp::None;
     PosKnown = false;

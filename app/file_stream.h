@@ -7,8 +7,8 @@
 // that every operation leaves for the caller to test. Nothing here throws.
 // Integers are little-endian. Writes reach the file at once (but in CreateTruncate
 // mode) and every seek drops what was read ahead, so that several objects on one file
-// see each other's changes. The position is kept here as well, so that asking for it,
-// or seeking to where the stream already stands with nothing read ahead, costs no
+// see each other's changes. The position is kept here as well and a seek is made by
+// the next read or write, so that asking for the position or moving it costs no
 // system call: scans do both for every record.
 class TFileStream {
 public:
@@ -56,7 +56,8 @@ public:
 private:
     // Switching between reading and writing needs a seek in between.
     enum class TLastOp { None, Read, Write };
-    void SwitchTo(TLastOp op);
+    void SwitchTo(TLastOp op); // makes a pending seek first
+    void SettleSeek();
     // After an operation that moved the position by count (when it succeeded).
     void Advance(std::size_t count);
 
@@ -65,4 +66,5 @@ private:
     TLastOp LastOp = TLastOp::None;
     std::int64_t Pos = 0;
     bool PosKnown = false; // else the stream is asked
+    bool SeekPending = false;
 };

@@ -37,8 +37,10 @@ TEST_F(FileStreamTest, KeepsItsPositionThroughReadsWritesAndFailures)
     EXPECT_EQ(s.Position(), -1) << "a failed stream has no position";
     s.ClearState();
     EXPECT_EQ(s.Position(), 6) << "the read stopped at the end";
-    s.Close();
     EXPECT_EQ(ReadFileBytes(Name), std::string("\x04\x03\x09\x01\x07\x00", 6));
+
+    s.Seek(-1);
+    EXPECT_FALSE(s.Good()) << "a seek before the start fails at once";
 
     TFileStream log;
     ASSERT_TRUE(log.Open(Name, TFileStream::TMode::Append));
@@ -59,8 +61,8 @@ TEST_F(FileStreamTest, EverySeekShowsWhatAnotherObjectWrote)
     reader.Seek(1);
     EXPECT_EQ(reader.ReadU8(), 'b');
 
-    // A seek to where the stream already stands, with nothing read since, is free of
-    // cost, and still shows the other object's writes.
+    // A seek is made by the next read: one to where the stream already stands still
+    // shows the other object's writes.
     reader.Seek(10);
     writer.Seek(10);
     writer.WriteU8('c');
