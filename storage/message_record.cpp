@@ -2,7 +2,6 @@
 
 #include "app/string_table.h"
 #include "platform/mbcs.h"
-#include "storage/fixed_text.h"
 #include "storage/html_formatter.h"
 #include "storage/text_compressor.h"
 
@@ -13,6 +12,15 @@
 namespace {
 
 constexpr std::size_t kMaxParts = std::numeric_limits<std::uint16_t>::max();
+
+// Offsets of the fixed fields that are not written in place (see the layout in the header).
+constexpr std::size_t kPriorityOffset = 142;
+constexpr std::size_t kDateSentOffset = 143;
+constexpr std::size_t kSizeOffset = 151;
+constexpr std::size_t kRuleDescriptionLengthOffset = 155;
+constexpr std::size_t kHeaderTextLengthOffset = 157;
+constexpr std::size_t kPartCountOffset = 159;
+constexpr std::size_t kAttachmentCountOffset = 163;
 
 // Little-endian fields of the record's fixed part, by their offsets from its start.
 class TFixedFields {
@@ -162,14 +170,14 @@ void TMessageRecord::DecodeFixed(const unsigned char* bytes, std::uint16_t& part
     ReadMark = f.U8(kReadMarkOffset) != 0;
     Flags = f.U16(kFlagsOffset);
     UidlValue.assign(f.Text(kUidlOffset), strnlen(f.Text(kUidlOffset), kUidlSize - 1));
-    Priority = f.U8(142);
-    DateSent = f.Double(143);
-    Size = static_cast<std::int32_t>(f.U32(151));
-    RuleDescriptionStored = f.U16(155);
-    HeaderTextStored = f.U16(157);
-    partCount = f.U16(159);
+    Priority = f.U8(kPriorityOffset);
+    DateSent = f.Double(kDateSentOffset);
+    Size = static_cast<std::int32_t>(f.U32(kSizeOffset));
+    RuleDescriptionStored = f.U16(kRuleDescriptionLengthOffset);
+    HeaderTextStored = f.U16(kHeaderTextLengthOffset);
+    partCount = f.U16(kPartCountOffset);
     PreferredTextPart = f.U16(kPreferredTextPartOffset);
-    attachmentCount = f.U16(163);
+    attachmentCount = f.U16(kAttachmentCountOffset);
 }
 
 bool TMessageRecord::DecodeLengthTables(const unsigned char* bytes, std::uint16_t partCount,
