@@ -111,7 +111,7 @@ TEST(HtmlFormatter, HtmlToText)
         {"a&LT;b", "a b"},                     // names are case-sensitive
         {"&quot;&amp;&#65;", "\"&A"},
         {"a&#20013;", "a" + kZhong},
-        {"&copy;x&#233;", Utf8ToCodePage("©xÃ©")},  // Latin-1 characters, not stray lead bytes
+        {"&copy;x&#233;", Utf8ToCodePage("©xé")},  // Latin-1 characters, not stray lead bytes
         {"x<body><p>y", "x\r\n\r\ny"},         // the body break is not doubled
         {"<TITLE>t</TITLE>a<Style>p{x:1}</STYLE>b<script>if(a<b)x</script>c", "abc"},
         {"a <title>t</title>b", "a b"},
