@@ -21,17 +21,6 @@ const char kUsage[] =
     "[--smtp-port P] [--smtp-auth | --no-smtp-auth] [--smtp-user U --smtp-password-stdin] [--smtp-tls] "
     "[--inactive] | account list | account remove NAME | account set-active NAME on|off";
 
-bool ParseNumber(const std::string& text, long long min, long long max, long long& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < min || v > max)
-        return false;
-    value = v;
-    return true;
-}
-
 // The option as a number within [min, max]; fallback when the option is absent.
 template <typename T>
 bool NumberOption(const TCliArgs& args, const std::string& flag, long long min, long long max, T& value,

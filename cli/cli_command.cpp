@@ -5,6 +5,8 @@
 #include "platform/codec.h"
 #include "platform/instance_lock.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 bool TCliArgs::Parse(const std::set<std::string>& valueFlags, const std::set<std::string>& switchFlags)
@@ -37,6 +39,17 @@ std::string TCliArgs::Value(const std::string& flag, const std::string& fallback
 {
     auto it = Options.find(flag);
     return it == Options.end() ? fallback : it->second;
+}
+
+bool ParseNumber(const std::string& text, long long min, long long max, long long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || v < min || v > max)
+        return false;
+    value = v;
+    return true;
 }
 
 void PrintLine(std::ostream& out, const std::string& codePageText)

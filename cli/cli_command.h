@@ -34,6 +34,9 @@ private:
     std::string ErrorText;
 };
 
+// A whole decimal number within [min, max]; false for anything else.
+bool ParseNumber(const std::string& text, long long min, long long max, long long& value);
+
 // Output helpers: code-page text goes out as UTF-8, one line each.
 void PrintLine(std::ostream& out, const std::string& codePageText);
 void PrintFields(std::ostream& out, const std::vector<std::string>& codePageFields);

@@ -21,17 +21,6 @@ const char kUsage[] =
     "[--field NAME] [--case-sensitive] [--wildcard] [--address-only] [--kill-anyway] [--look-in BITS] "
     "--action A [--recipients BITS] | filters remove POSITION | filters export FILE | filters import FILE";
 
-bool ParseNumber(const std::string& text, long long min, long long max, long long& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < min || v > max)
-        return false;
-    value = v;
-    return true;
-}
-
 std::string CodeList(const std::vector<TCodeName>& list)
 {
     std::string out;

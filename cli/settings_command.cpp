@@ -11,9 +11,8 @@ namespace {
 
 bool ParseIndex(const std::string& text, int& n)
 {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < 0 || v > 100000)
+    long long v = 0;
+    if (!ParseNumber(text, 0, 100000, v))
         return false;
     n = static_cast<int>(v);
     return true;
