@@ -4,6 +4,7 @@
 #include "app/string_table.h"
 #include "checking/check_host.h"
 #include "checking/message_reader.h"
+#include "filtering/complaints_file.h"
 #include "filtering/filter_codes.h"
 #include "filtering/filters_dll_proxy.h"
 #include "filtering/filters_file.h"
@@ -235,7 +236,8 @@ bool TCheckAccount::KillKnown(const std::string& uidl, std::int64_t position, st
     CurrentPosition = position;
     OnMainThread([&] { Host.MarkKilled(*Inbox, CurrentPosition); });
     if (action == kComplainAndKillAction || action == kErrorAndKillAction) {
-        Inbox->ReadAt(Current, CurrentPosition);
+        if (!ReadStored(position))
+            return true;
         const std::uint16_t flags = SendForKill(static_cast<std::uint8_t>(action), recipients);
         if (flags)
             OnMainThread([&] { Host.AddFlags(*Inbox, CurrentPosition, flags); });
@@ -391,31 +393,97 @@ void TCheckAccount::LeftoverKills()
 
 void TCheckAccount::SendRequested()
 {
+    SendRequestedComplaints();
+    if (Results.Cancelled)
+        return;
+    ForwardRequested();
+}
+
+void TCheckAccount::SendRequestedComplaints()
+{
+    if (!Request.HasComplaints())
+        return;
+    const bool relay = Batch.UseSMTPRelayWhenComplains;
+    Outgoing().ConnectOutgoing(relay);
+    if (!Sender->Usable(relay))
+        return;
     for (const TSendComplaintMessagePara& complaint : Request.SendComplaintMessages()) {
         if (CancelIfTerminating())
             return;
-        SendComplaint(complaint);
+        TComplaintsFile file(complaint.TemplateFile);
+        file.Load();
+        if (file.Description.empty())
+            continue;
+        const bool error = complaint.IsErrorMessage;
+        if (!ReadStored(complaint.MessagePosition)) {
+            SetStatus(Text(error ? "SendErrorMessageFailed" : "SendComplaintFailed", {complaint.Recipients}), true);
+            ++Results.ErrorCount;
+            continue;
+        }
+        if (Sender->SendRequestedComplaint(error, file, relay, complaint.Recipients, Current)) {
+            const std::uint16_t flag = error ? kErrorMessageSentFlag : kComplaintSentFlag;
+            OnMainThread([&] { Host.AddFlags(*Inbox, CurrentPosition, flag); });
+        }
     }
+}
+
+void TCheckAccount::ForwardRequested()
+{
     for (const TForwardMessagePara& forward : Request.ForwardMessages()) {
         if (CancelIfTerminating())
             return;
-        SendForward(forward);
+        Outgoing().ConnectOutgoing(forward.UseSMTPRelay);
+        if (!Sender->Usable(forward.UseSMTPRelay))
+            continue;
+        if (!ReadStored(forward.MessagePosition)) {
+            SetStatus(Text("SendForwardFailed", {forward.To}), true);
+            ++Results.ErrorCount;
+            continue;
+        }
+        Sender->ForwardStoredMessage(Current, forward.To, forward.Cc, forward.UseSMTPRelay, forward.ReportSpam,
+                                     forward.IncludeAttachments);
     }
 }
 
-std::uint16_t TCheckAccount::SendForKill(std::uint8_t, std::uint16_t)
+std::uint16_t TCheckAccount::SendForKill(std::uint8_t action, std::uint16_t recipients)
 {
-    return 0;
+    const bool relay = Batch.UseSMTPRelayWhenComplains;
+    TMailSender& sender = Outgoing();
+    sender.ConnectOutgoing(relay);
+    if (!sender.Usable(relay))
+        return 0;
+    if (action == kErrorAndKillAction) {
+        const TComplaintsFile& error = Batch.ErrorMessageTemplate;
+        const bool sent =
+            !error.Description.empty() && sender.SendAutomaticComplaint(true, error, recipients, relay, Current);
+        return sent ? kErrorMessageSentFlag : 0;
+    }
+    // To the user the sender and reply bits, to the administrators the others.
+    bool sent = false;
+    if (!Batch.ComplainToUserTemplate.Description.empty())
+        sent = sender.SendAutomaticComplaint(false, Batch.ComplainToUserTemplate, recipients & 0x03, relay, Current);
+    if (!Batch.ComplainToAdminTemplate.Description.empty() &&
+        sender.SendAutomaticComplaint(false, Batch.ComplainToAdminTemplate, recipients & 0x1C, relay, Current))
+        sent = true;
+    return sent ? kComplaintSentFlag : 0;
 }
 
-bool TCheckAccount::SendComplaint(const TSendComplaintMessagePara&)
+bool TCheckAccount::ReadStored(std::int64_t position)
 {
-    return false;
+    CurrentPosition = position;
+    Current = TMessageRecord();
+    if (position < 0)
+        return false;
+    Inbox->ReadAt(Current, position);
+    return Inbox->Stream.Good() && Current.IsValid();
 }
 
-bool TCheckAccount::SendForward(const TForwardMessagePara&)
+TMailSender& TCheckAccount::Outgoing()
 {
-    return false;
+    if (!Sender)
+        Sender = std::make_unique<TMailSender>(Account, Batch.MailProxy, Abort, Results,
+                                               [this](const std::string& text, bool error) { SetStatus(text, error); });
+    return *Sender;
 }
 
 void TCheckAccount::RekillPass()
@@ -461,6 +529,7 @@ void TCheckAccount::TearDown()
     Inbox.reset();
     Uidls.reset();
     Filters.reset();
+    Sender.reset();
     if (Pop3 && Pop3->Connected())
         Pop3->Quit();
     Pop3.reset();

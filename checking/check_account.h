@@ -4,6 +4,7 @@
 #include "checking/check_account_results.h"
 #include "checking/check_batch_settings.h"
 #include "checking/known_uidls.h"
+#include "checking/mail_sender.h"
 #include "checking/pop3_client.h"
 #include "storage/account_record.h"
 #include "storage/message_record.h"
@@ -25,9 +26,10 @@ class TInboxFile;
 class TUidlFile;
 
 // The check of one account on a worker thread: a POP3 session that reads and classifies
-// new messages, kills messages on the server and reads known ones again; a second
-// session at the end retries the kills that failed. Everything shown or stored goes
-// through the host on the main thread.
+// new messages, kills messages on the server (complaining or sending an error message
+// first when the rule asks) and reads known ones again; then the requested complaints,
+// error messages and forwards; a second session at the end retries the kills that
+// failed. Everything shown or stored goes through the host on the main thread.
 //
 // Made on the main thread (which writes the start line and tells the host), then
 // started with start(). When the body has returned, the end-of-thread handler writes the
@@ -49,19 +51,6 @@ public:
 
 protected:
     void run() override;
-
-    // Outgoing mail: complaints, error messages and forwards, sent by the next piece of
-    // work. SendForKill sends what a kill with action 4 or 5 asks for (the message is
-    // Current) and returns the flags to add to its record (8 complaint, 16 error
-    // message; 0 when nothing was sent). The other two send one requested item and
-    // return whether it went out. Each counts its own failures and sendings.
-    virtual std::uint16_t SendForKill(std::uint8_t action, std::uint16_t recipients);
-    virtual bool SendComplaint(const TSendComplaintMessagePara& complaint);
-    virtual bool SendForward(const TForwardMessagePara& forward);
-
-    TCheckAccountResults Results;
-    TMessageRecord Current;
-    std::int64_t CurrentPosition = -1;
 
 private:
     // A message whose kill failed in the main pass.
@@ -86,7 +75,16 @@ private:
                         std::uint8_t readMode, std::int32_t lines);
     bool ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size, std::string& raw);
     void LeftoverKills();
+    // The requested complaints and error messages, then the forwards.
     void SendRequested();
+    void SendRequestedComplaints();
+    void ForwardRequested();
+    // What a kill with action 4 or 5 sends about Current; the flags to add to its record
+    // (8 complaint, 16 error message), 0 when nothing went out.
+    std::uint16_t SendForKill(std::uint8_t action, std::uint16_t recipients);
+    // The stored message at the position into Current; false when there is none.
+    bool ReadStored(std::int64_t position);
+    TMailSender& Outgoing();
     void RekillPass();
     void Rekill(int number, const std::string& uidl);
     // Deletes the known UIDL's entry, marks its message killed and sends what the kill's
@@ -112,6 +110,9 @@ private:
     const TCheckBatchSettings& Batch;
     TCheckAccountParas Request;
     TAccountRecord Account;
+    TCheckAccountResults Results;
+    TMessageRecord Current;
+    std::int64_t CurrentPosition = -1;
     std::string StatusText;
     bool CheckFlag;
     const TFiltersDllProxy& Module; // made on the main thread, before the body runs
@@ -125,6 +126,7 @@ private:
     TKnownUidls Known;
     TAbortSignal Abort;
     std::unique_ptr<TPop3Client> Pop3;
+    std::unique_ptr<TMailSender> Sender; // made on first need
 
     std::vector<TUidlListEntry> UidlListing;
     std::map<std::string, TRekill> RekillNumbers;

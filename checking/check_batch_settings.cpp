@@ -2,6 +2,17 @@
 
 #include "app/settings.h"
 
+namespace {
+
+TComplaintsFile LoadedTemplate(const std::string& path)
+{
+    TComplaintsFile file(path);
+    file.Load();
+    return file;
+}
+
+} // namespace
+
 TCheckBatchSettings CheckBatchSettingsFromSettings()
 {
     TSettings settings;
@@ -12,5 +23,8 @@ TCheckBatchSettings CheckBatchSettingsFromSettings()
     batch.UseSMTPRelayWhenComplains = settings.UseSMTPRelayWhenComplains();
     batch.EnableSounds = settings.EnableSounds();
     batch.PopupMessageBoxWhenNewMailComes = settings.PopupMessageBoxWhenNewMailComes();
+    batch.ErrorMessageTemplate = LoadedTemplate(settings.DefaultSendErrorMessageFilePathName());
+    batch.ComplainToUserTemplate = LoadedTemplate(settings.DefaultComplainToUserMessageFilePathName());
+    batch.ComplainToAdminTemplate = LoadedTemplate(settings.DefaultComplainToAdminMessageFilePathName());
     return batch;
 }

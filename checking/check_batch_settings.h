@@ -1,16 +1,23 @@
 #pragma once
 #include "checking/mail_proxy.h"
+#include "filtering/complaints_file.h"
 #include "filtering/filter_evaluation.h"
 
 // The settings a check thread reads, taken once at the start of a batch so that every
 // thread of the batch works with the same values.
 struct TCheckBatchSettings {
     TMailProxy MailProxy;
-    TFilterSettings Filters; // its NeverKill and NeverSend are the never-kill switches
+    // Its NeverKill is never-kill; its NeverSend is "no automatic complaints" (also set
+    // when none of the three default templates could be loaded).
+    TFilterSettings Filters;
     bool SaveACopyOfKilledMessages = true;
     bool UseSMTPRelayWhenComplains = false;
     bool EnableSounds = true;
     bool PopupMessageBoxWhenNewMailComes = true;
+    // The default templates, loaded; one that could not be loaded has no description.
+    TComplaintsFile ErrorMessageTemplate;
+    TComplaintsFile ComplainToUserTemplate;
+    TComplaintsFile ComplainToAdminTemplate;
 };
 
 // The snapshot as the settings and data files hold it now. Main thread.
