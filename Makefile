@@ -3,7 +3,7 @@ JOBS ?= 2
 RUN_DIR := build/run
 TEST_DIR := build/test
 
-.PHONY: run test deps build-run build-test clean
+.PHONY: run test fuzz deps build-run build-test clean
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +23,11 @@ build-test: deps
 test: build-test
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target of tests/fuzz for FUZZ_SECONDS; new inputs join the saved corpora.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) tests/fuzz/run.sh
 
 clean:
 	rm -rf build
