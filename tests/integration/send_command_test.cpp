@@ -1,0 +1,385 @@
+// Outgoing mail through the check thread, driven by quorvix-cli against real servers on
+// loopback: automatic complaints of a kill rule (Dovecot and aiosmtpd), and the complain,
+// forward and report-spam commands, by SMTP with and without AUTH LOGIN and by direct
+// delivery (dnsmasq and a DNS server that never answers).
+#include "checking/abort_signal.h"
+#include "checking/pop3_client.h"
+#include "test_server.h"
+
+#include "support/cli_output.h"
+#include "support/received_message.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const char kUser[] = "alice";
+const char kPassword[] = "pa ss w0rd";
+const char kAccount[] = "Work";
+// 0016.eml: one text/html part in GB2312, this subject, From and Reply-To tao@126.com.
+const char kForwardSubject[] = "电梯膨胀化学铆拴的报价";
+
+std::string CorpusMessage(const std::string& name)
+{
+    return std::string(QUORVIX_TEST_DATA) + "/corpus/" + name;
+}
+
+// aiosmtpd on host:port, requiring AUTH with the POP3 user and password when auth is set.
+std::unique_ptr<TTestServer> StartSmtp(int port, bool auth, const std::string& host = "127.0.0.1")
+{
+    std::vector<std::string> args = {std::to_string(port)};
+    if (auth) {
+        args.push_back(kUser);
+        args.push_back(kPassword);
+    }
+    setenv("SMTP_HOST", host.c_str(), 1);
+    auto server = std::make_unique<TTestServer>("smtp-aiosmtpd.sh", args);
+    unsetenv("SMTP_HOST");
+    return server;
+}
+
+// The n-th message the SMTP server kept (1-based), and its envelope.
+std::string Received(const TTestServer& server, int number, const char* extension = ".eml")
+{
+    std::string name = std::to_string(number);
+    return ReadFileBytes(server.Folder() + "mail/" + std::string(6 - name.size(), '0') + name + extension);
+}
+
+int ReceivedCount(const TTestServer& server)
+{
+    int count = 0;
+    if (std::filesystem::is_directory(server.Folder() + "mail"))
+        for (const auto& entry : std::filesystem::directory_iterator(server.Folder() + "mail"))
+            count += entry.path().extension() == ".eml";
+    return count;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class SendCommand : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(Run({"init"}).ExitCode, 0); }
+
+    TRunResult Run(const std::vector<std::string>& args, const std::string& input = "") const
+    {
+        return RunCli(Home.Folder(), args, input);
+    }
+
+    void StartDovecot(const std::vector<std::string>& messages)
+    {
+        Pop3Port = FreePort();
+        std::vector<std::string> args = {std::to_string(Pop3Port), std::to_string(FreePort()), kUser, kPassword};
+        args.insert(args.end(), messages.begin(), messages.end());
+        Pop3 = std::make_unique<TTestServer>("pop3-dovecot.sh", args);
+        ASSERT_TRUE(Pop3->Started()) << Pop3->Output();
+    }
+
+    // The account on Dovecot (no server needed when nothing is checked), sending through
+    // 127.0.0.1:smtpPort; input: the password lines the flags ask for.
+    void AddAccount(int smtpPort, const std::vector<std::string>& extra, const std::string& input = "",
+                    const std::string& timeout = "20")
+    {
+        std::vector<std::string> args = {"account",       "add",         "--name",        kAccount,
+                                         "--host",        "127.0.0.1",   "--port",        std::to_string(Pop3Port),
+                                         "--user",        kUser,         "--email",       "me@example.com",
+                                         "--real-name",   "Me",          "--timeout",     timeout,
+                                         "--smtp-host",   "127.0.0.1",   "--smtp-port",   std::to_string(smtpPort),
+                                         "--password-stdin"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        TRunResult added = Run(args, std::string(kPassword) + "\n" + input);
+        ASSERT_EQ(added.ExitCode, 0) << added.Err;
+    }
+
+    // Checks the account and returns the UIDL of the one stored message.
+    std::string CheckOneMessage()
+    {
+        TRunResult check = Run({"check"});
+        EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+        auto messages = Messages();
+        if (messages.size() != 1 || messages[0].size() < 6) {
+            ADD_FAILURE() << "stored: " << messages.size();
+            return std::string();
+        }
+        return messages[0][5];
+    }
+
+    std::vector<std::vector<std::string>> Messages() const
+    {
+        return OutputRows(Run({"messages", "list", "--account", kAccount}).Out);
+    }
+
+    int ServerMessageCount() const
+    {
+        TAbortSignal abort;
+        TPop3Client client(abort);
+        client.Connection().SetConnectTimeout(20000);
+        client.Connection().SetReadTimeout(20000);
+        int count = -1;
+        std::int64_t size = 0;
+        if (!client.Connect("127.0.0.1", Pop3Port, false) || !client.Login(kUser, kPassword, false) ||
+            !client.Stat(count, size))
+            count = -1;
+        client.Quit();
+        return count;
+    }
+
+    std::string Status(const std::string& text) const { return std::string(kAccount) + "\t" + text; }
+
+    TTempHome Home;
+    std::unique_ptr<TTestServer> Pop3;
+    int Pop3Port = 0;
+};
+
+} // namespace
+
+TEST_F(SendCommand, KillRuleComplainsToTheFromAddressAndItsAbuseAddress)
+{
+    StartDovecot({Pop3TestMessage("0001.eml"), Pop3TestMessage("0002.eml"), Pop3TestMessage("0027.eml")});
+    const int smtpPort = FreePort();
+    auto smtp = StartSmtp(smtpPort, false);
+    ASSERT_TRUE(smtp->Started()) << smtp->Output();
+    AddAccount(smtpPort, {"--read-mode", "3"});
+    // 0027.eml has no Sender: bit 1 goes to its From, bit 4 to abuse@ of From's domain.
+    TRunResult rule = Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
+                           "jbshvnthwigaf", "--action", "4", "--recipients", "5"});
+    ASSERT_EQ(rule.ExitCode, 0) << rule.Err;
+
+    TRunResult check = Run({"check"});
+    EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+    EXPECT_TRUE(HasOutputLine(check.Out, Status("正连接发送邮件服务器 127.0.0.1 ..."))) << check.Out;
+    EXPECT_TRUE(HasOutputLine(check.Out, Status("正发送投诉邮件到 info@jbshvnthwigaf.ru ..."))) << check.Out;
+    EXPECT_TRUE(HasOutputLine(check.Out, Status("正发送投诉邮件到 abuse@jbshvnthwigaf.ru ..."))) << check.Out;
+    EXPECT_TRUE(HasOutputLine(
+        check.Out, Status("检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。共发送了 2 封投诉邮件。")))
+        << check.Out;
+
+    ASSERT_EQ(ReceivedCount(*smtp), 2);
+    EXPECT_TRUE(Contains(Received(*smtp, 1, ".json"), R"("rcpt_tos": ["info@jbshvnthwigaf.ru"])"))
+        << Received(*smtp, 1, ".json");
+    EXPECT_TRUE(Contains(Received(*smtp, 2, ".json"), R"("rcpt_tos": ["abuse@jbshvnthwigaf.ru"])"))
+        << Received(*smtp, 2, ".json");
+    // The shipped user and administrator templates: two different messages.
+    EXPECT_NE(ParseReceived(Received(*smtp, 1)).Subject, ParseReceived(Received(*smtp, 2)).Subject);
+
+    int killed = 0;
+    for (const auto& m : Messages()) {
+        ASSERT_GE(m.size(), 4u);
+        if (m[2] == "2") {
+            ++killed;
+            EXPECT_EQ(m[3], "12"); // spam and complaint sent
+        }
+    }
+    EXPECT_EQ(killed, 1);
+    EXPECT_EQ(ServerMessageCount(), 2);
+}
+
+TEST_F(SendCommand, ForwardKeepsTheStoredContentTypeAndTheChineseSubject)
+{
+    StartDovecot({CorpusMessage("0016.eml")});
+    const int smtpPort = FreePort();
+    auto smtp = StartSmtp(smtpPort, false);
+    ASSERT_TRUE(smtp->Started()) << smtp->Output();
+    // The account asks for authentication; the server offers none, so none is tried.
+    AddAccount(smtpPort, {"--smtp-auth"});
+    const std::string uidl = CheckOneMessage();
+
+    TRunResult forward = Run({"forward", "--account", kAccount, "--uidl", uidl, "--to", "Bob <bob@example.org>",
+                              "--cc", "carol@example.net"});
+    EXPECT_EQ(forward.ExitCode, 0) << forward.Out << forward.Err;
+    EXPECT_TRUE(HasOutputLine(forward.Out, "*\t开始在帐户 Work 上转发邮件...")) << forward.Out;
+    EXPECT_TRUE(HasOutputLine(forward.Out, Status("正转发邮件到 Bob <bob@example.org> ..."))) << forward.Out;
+    EXPECT_FALSE(Contains(forward.Out, "正登录发送邮件服务器")) << forward.Out;
+    EXPECT_TRUE(HasOutputLine(forward.Out, Status("已成功转发邮件。共转发了 1 封邮件。"))) << forward.Out;
+
+    ASSERT_EQ(ReceivedCount(*smtp), 1);
+    TReceivedMessage received = ParseReceived(Received(*smtp, 1));
+    EXPECT_EQ(received.Subject, kForwardSubject);
+    EXPECT_EQ(received.MimeType, "text/html");
+    EXPECT_TRUE(Contains(received.ReplyTo, "tao@126.com")) << received.ReplyTo;
+    ASSERT_EQ(received.Parts.size(), 1u);
+    EXPECT_TRUE(Contains(received.Parts[0].Content, "上海")) << received.Parts[0].Content;
+    const std::string envelope = Received(*smtp, 1, ".json");
+    EXPECT_TRUE(Contains(envelope, R"("rcpt_tos": ["bob@example.org", "carol@example.net"])")) << envelope;
+    EXPECT_TRUE(Contains(envelope, R"("auth_login": null)")) << envelope;
+}
+
+TEST_F(SendCommand, LoginWithThePop3OrTheOwnSmtpSettingsAndNothingSentWhenRefused)
+{
+    const int smtpPort = FreePort();
+    auto smtp = StartSmtp(smtpPort, true);
+    ASSERT_TRUE(smtp->Started()) << smtp->Output();
+    StartDovecot({CorpusMessage("0016.eml")});
+
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Flags;
+        std::string Input;
+        bool Sent;
+    };
+    // The SMTP server takes the POP3 user and password.
+    const Case cases[] = {
+        {"same as incoming", {"--smtp-auth"}, "", true},
+        {"own settings", {"--smtp-auth", "--smtp-user", kUser, "--smtp-password-stdin"}, "wrong\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Run({"account", "remove", kAccount});
+        AddAccount(smtpPort, c.Flags, c.Input);
+        const std::string uidl = CheckOneMessage();
+        const int before = ReceivedCount(*smtp);
+        TRunResult forward = Run({"forward", "--account", kAccount, "--uidl", uidl, "--to", "bob@example.org"});
+        EXPECT_TRUE(HasOutputLine(forward.Out, Status("正登录发送邮件服务器 127.0.0.1 ..."))) << forward.Out;
+        if (c.Sent) {
+            EXPECT_EQ(forward.ExitCode, 0) << forward.Out << forward.Err;
+            ASSERT_EQ(ReceivedCount(*smtp), before + 1);
+            EXPECT_TRUE(Contains(Received(*smtp, before + 1, ".json"), R"("auth_login": "alice")"));
+        } else {
+            EXPECT_EQ(forward.ExitCode, 1) << forward.Out << forward.Err;
+            EXPECT_TRUE(HasOutputLine(
+                forward.Out, Status("!登录发送邮件服务器 127.0.0.1 失败。请检查登录方式、用户名及密码。")))
+                << forward.Out;
+            EXPECT_FALSE(Contains(forward.Out, "正转发邮件到")) << forward.Out;
+            EXPECT_TRUE(HasOutputLine(forward.Out, Status("!转发邮件时出现错误。"))) << forward.Out;
+            EXPECT_EQ(ReceivedCount(*smtp), before);
+        }
+    }
+}
+
+TEST_F(SendCommand, ComplainAndReportSpamAboutAStoredMessage)
+{
+    StartDovecot({CorpusMessage("0016.eml")});
+    const int smtpPort = FreePort();
+    auto smtp = StartSmtp(smtpPort, false);
+    ASSERT_TRUE(smtp->Started()) << smtp->Output();
+    AddAccount(smtpPort, {"--no-smtp-auth"});
+    const std::string uidl = CheckOneMessage();
+
+    TRunResult complaint = Run({"complain", "--account", kAccount, "--uidl", uidl, "--to", "abuse@126.com",
+                                "--template", "Standard user complaint.txt"});
+    EXPECT_EQ(complaint.ExitCode, 0) << complaint.Out << complaint.Err;
+    EXPECT_TRUE(HasOutputLine(complaint.Out, Status("正发送投诉邮件到 abuse@126.com ..."))) << complaint.Out;
+    EXPECT_TRUE(HasOutputLine(complaint.Out, Status("已成功发送投诉及报错邮件。共发送了 1 封投诉邮件。")))
+        << complaint.Out;
+    TRunResult error = Run({"complain", "--account", kAccount, "--uidl", uidl, "--to", "tao@126.com", "--template",
+                            Home("Data/Complaints/Standard error message.txt"), "--error-message"});
+    EXPECT_EQ(error.ExitCode, 0) << error.Out << error.Err;
+    EXPECT_TRUE(HasOutputLine(error.Out, Status("已成功发送投诉及报错邮件。共发送了 1 封报错邮件。"))) << error.Out;
+    ASSERT_EQ(ReceivedCount(*smtp), 2);
+    EXPECT_TRUE(Contains(Received(*smtp, 1, ".json"), R"("rcpt_tos": ["abuse@126.com"])"));
+    EXPECT_TRUE(Contains(Received(*smtp, 2, ".json"), R"("rcpt_tos": ["tao@126.com"])"));
+    auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].at(3), std::to_string(0x08 | 0x10)); // complaint sent, error message sent
+
+    // Without a report-spam address nothing is sent.
+    TRunResult refused = Run({"report-spam", "--account", kAccount, "--uidl", uidl});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_TRUE(Contains(refused.Err, "ReportSpamAddress")) << refused.Err;
+    ASSERT_EQ(Run({"settings", "set", "ReportSpamAddress", "report@example.net"}).ExitCode, 0);
+    TRunResult report = Run({"report-spam", "--account", kAccount, "--uidl", uidl});
+    EXPECT_EQ(report.ExitCode, 0) << report.Out << report.Err;
+    EXPECT_TRUE(HasOutputLine(report.Out, Status("正转发邮件到 report@example.net ..."))) << report.Out;
+    ASSERT_EQ(ReceivedCount(*smtp), 3);
+    EXPECT_TRUE(Contains(Received(*smtp, 3, ".json"), R"("rcpt_tos": ["report@example.net"])"));
+    EXPECT_EQ(ParseReceived(Received(*smtp, 3)).Subject, std::string("报告垃圾邮件: ") + kForwardSubject);
+}
+
+TEST_F(SendCommand, RefusedRequestsSendNothing)
+{
+    StartDovecot({CorpusMessage("0016.eml")});
+    const int smtpPort = FreePort();
+    auto smtp = StartSmtp(smtpPort, false);
+    ASSERT_TRUE(smtp->Started()) << smtp->Output();
+    AddAccount(smtpPort, {"--no-smtp-auth"});
+    const std::string uidl = CheckOneMessage();
+    const std::string tmpl = "Standard user complaint.txt";
+
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Error; // part of the error line
+    };
+    const Case cases[] = {
+        {{"forward", "--account", kAccount, "--uidl", uidl}, "usage: forward"},
+        {{"forward", "--account", "Nobody", "--uidl", uidl, "--to", "bob@example.org"}, "no account named Nobody"},
+        {{"forward", "--account", kAccount, "--uidl", "no-such-uidl", "--to", "bob@example.org"}, "no-such-uidl"},
+        {{"forward", "--account", kAccount, "--uidl", uidl, "--to", "not an address"}, "--to"},
+        {{"forward", "--account", kAccount, "--uidl", uidl, "--to", "bob@example.org", "--bcc", "x"}, "--bcc"},
+        {{"complain", "--account", kAccount, "--uidl", uidl, "--to", "bob@example.org"}, "usage: complain"},
+        {{"complain", "--account", kAccount, "--uidl", uidl, "--to", "bob@example.org", "--template", "none.txt"},
+         "none.txt"},
+        {{"complain", "--account", kAccount, "--uidl", "no-such-uidl", "--to", "bob@example.org", "--template", tmpl},
+         "no-such-uidl"},
+        {{"report-spam", "--account", kAccount}, "usage: report-spam"},
+    };
+    for (const Case& c : cases) {
+        TRunResult run = Run(c.Args);
+        EXPECT_EQ(run.ExitCode, 2) << c.Args[0] << ": " << run.Out << run.Err;
+        EXPECT_TRUE(Contains(run.Err, c.Error)) << run.Err;
+        EXPECT_TRUE(run.Out.empty()) << run.Out;
+    }
+    EXPECT_EQ(ReceivedCount(*smtp), 0);
+}
+
+TEST_F(SendCommand, DirectDeliveryAsksTheSystemDnsServersInTurn)
+{
+    // The relay asks the system's DNS servers on port 53 and the exchangers on port 25: a
+    // private mount namespace gives quorvix-cli a resolver file of its own; the servers
+    // listen on loopback addresses of their own.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "ports 25 and 53 and a private mount namespace need root";
+    WriteFileBytes(Home("resolv.conf"), "nameserver 127.0.53.3\nnameserver 127.0.53.2\n");
+    auto withTestResolver = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--mount", "/bin/sh", "-c",
+                                        "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"", Home("resolv.conf")};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram("/usr/bin/unshare", all);
+    };
+    if (withTestResolver({"/bin/true"}).ExitCode != 0)
+        GTEST_SKIP() << "no private mount namespace here";
+    TTestServer silent("dns-blackhole.sh", {"127.0.53.3", "53"});
+    ASSERT_TRUE(silent.Started()) << silent.Output();
+    TTestServer dns("dns-dnsmasq.sh", {"127.0.53.2", "53", "test.example", "20:mx20.test.example:127.0.25.20",
+                                       "10:mx10.test.example:127.0.25.10"});
+    ASSERT_TRUE(dns.Started()) << dns.Output();
+    auto mx20 = StartSmtp(25, false, "127.0.25.20");
+    ASSERT_TRUE(mx20->Started()) << mx20->Output();
+    auto mx10 = StartSmtp(25, false, "127.0.25.10");
+    ASSERT_TRUE(mx10->Started()) << mx10->Output();
+
+    StartDovecot({CorpusMessage("0016.eml")});
+    AddAccount(FreePort(), {}, "", "3"); // no SMTP server: direct delivery needs none
+    const std::string uidl = CheckOneMessage();
+
+    TRunResult forward = withTestResolver({QUORVIX_CLI, "--home", Home.Folder(), "forward", "--account", kAccount,
+                                           "--uidl", uidl, "--to", "user@test.example, other@second.example",
+                                           "--direct"});
+    EXPECT_EQ(forward.ExitCode, 0) << forward.Out << forward.Err;
+    EXPECT_TRUE(HasOutputLine(forward.Out, Status("正准备使用特快专递发送邮件..."))) << forward.Out;
+    EXPECT_TRUE(HasOutputLine(forward.Out, Status("已成功转发邮件。共转发了 1 封邮件。"))) << forward.Out;
+
+    // Preference 20 was listed first; the second recipient's domain was never asked for.
+    ASSERT_EQ(ReceivedCount(*mx20), 1);
+    EXPECT_EQ(ReceivedCount(*mx10), 0);
+    EXPECT_TRUE(Contains(Received(*mx20, 1, ".json"), R"("rcpt_tos": ["user@test.example", "other@second.example"])"));
+    const std::string queries = ReadFileBytes(dns.Folder() + "dnsmasq.log");
+    EXPECT_TRUE(Contains(queries, "test.example")) << queries;
+    EXPECT_FALSE(Contains(queries, "second.example")) << queries;
+    EXPECT_EQ(ParseReceived(Received(*mx20, 1)).Subject, kForwardSubject);
+
+    // Exchangers that refuse the connection: the send fails with the forward's text.
+    mx20.reset();
+    mx10.reset();
+    TRunResult failed = withTestResolver({QUORVIX_CLI, "--home", Home.Folder(), "forward", "--account", kAccount,
+                                          "--uidl", uidl, "--to", "user@test.example", "--direct"});
+    EXPECT_EQ(failed.ExitCode, 1) << failed.Out << failed.Err;
+    EXPECT_TRUE(HasOutputLine(failed.Out, Status("!转发邮件到 user@test.example 失败。"))) << failed.Out;
+}
