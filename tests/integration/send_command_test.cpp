@@ -83,6 +83,17 @@ protected:
         ASSERT_TRUE(Pop3->Started()) << Pop3->Output();
     }
 
+    // The scripted server with one message, failing as the rules say.
+    void StartScripted(const std::string& message, const std::string& rules)
+    {
+        WriteFileBytes(Home("pop3.json"), std::string("{\"user\": \"") + kUser + "\", \"password\": \"" + kPassword +
+                                              "\", \"messages\": [\"" + message + "\"], \"rules\": " + rules + "}");
+        Pop3Port = FreePort();
+        Pop3 = std::make_unique<TTestServer>("pop3-scripted.sh",
+                                             std::vector<std::string>{std::to_string(Pop3Port), Home("pop3.json")});
+        ASSERT_TRUE(Pop3->Started()) << Pop3->Output();
+    }
+
     // The account on Dovecot (no server needed when nothing is checked), sending through
     // 127.0.0.1:smtpPort; input: the password lines the flags ask for.
     void AddAccount(int smtpPort, const std::vector<std::string>& extra, const std::string& input = "",
@@ -133,6 +144,28 @@ protected:
     }
 
     std::string Status(const std::string& text) const { return std::string(kAccount) + "\t" + text; }
+    // Kills 0027.eml after complaints to its sender (it has no Sender header, so its
+    // From) and to abuse@ of that address's domain.
+    void AddComplainRule()
+    {
+        TRunResult rule = Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
+                               "jbshvnthwigaf", "--action", "4", "--recipients", "5"});
+        ASSERT_EQ(rule.ExitCode, 0) << rule.Err;
+    }
+
+    // That many stored messages are killed, each flagged spam and complaint sent.
+    void CheckKilledWithComplaint(int count) const
+    {
+        int killed = 0;
+        for (const auto& m : Messages()) {
+            ASSERT_GE(m.size(), 4u);
+            if (m[2] == "2") {
+                ++killed;
+                EXPECT_EQ(m[3], "12");
+            }
+        }
+        EXPECT_EQ(killed, count);
+    }
 
     TTempHome Home;
     std::unique_ptr<TTestServer> Pop3;
@@ -148,10 +181,7 @@ TEST_F(SendCommand, KillRuleComplainsToTheFromAddressAndItsAbuseAddress)
     auto smtp = StartSmtp(smtpPort, false);
     ASSERT_TRUE(smtp->Started()) << smtp->Output();
     AddAccount(smtpPort, {"--read-mode", "3"});
-    // 0027.eml has no Sender: bit 1 goes to its From, bit 4 to abuse@ of From's domain.
-    TRunResult rule = Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
-                           "jbshvnthwigaf", "--action", "4", "--recipients", "5"});
-    ASSERT_EQ(rule.ExitCode, 0) << rule.Err;
+    AddComplainRule();
 
     TRunResult check = Run({"check"});
     EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
@@ -170,16 +200,27 @@ TEST_F(SendCommand, KillRuleComplainsToTheFromAddressAndItsAbuseAddress)
     // The shipped user and administrator templates: two different messages.
     EXPECT_NE(ParseReceived(Received(*smtp, 1)).Subject, ParseReceived(Received(*smtp, 2)).Subject);
 
-    int killed = 0;
-    for (const auto& m : Messages()) {
-        ASSERT_GE(m.size(), 4u);
-        if (m[2] == "2") {
-            ++killed;
-            EXPECT_EQ(m[3], "12"); // spam and complaint sent
-        }
-    }
-    EXPECT_EQ(killed, 1);
+    CheckKilledWithComplaint(1);
     EXPECT_EQ(ServerMessageCount(), 2);
+}
+
+// The main pass cannot delete the message; the re-kill pass deletes it and complains then.
+TEST_F(SendCommand, KillRuleComplainsWhenTheRekillPassDeletes)
+{
+    StartScripted(Pop3TestMessage("0027.eml"), R"([{"command": "DELE 1", "action": "err", "times": 1}])");
+    const int smtpPort = FreePort();
+    auto smtp = StartSmtp(smtpPort, false);
+    ASSERT_TRUE(smtp->Started()) << smtp->Output();
+    AddAccount(smtpPort, {"--read-mode", "3"});
+    AddComplainRule();
+
+    TRunResult check = Run({"check"});
+    EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+    EXPECT_TRUE(HasOutputLine(check.Out, Status("重新杀除第 1 封邮件成功。"))) << check.Out;
+    EXPECT_TRUE(HasOutputLine(check.Out, Status("检查完毕。没有发现新邮件。共杀除了 1 封邮件。共发送了 2 封投诉邮件。")))
+        << check.Out;
+    EXPECT_EQ(ReceivedCount(*smtp), 2);
+    CheckKilledWithComplaint(1);
 }
 
 TEST_F(SendCommand, ForwardKeepsTheStoredContentTypeAndTheChineseSubject)
