@@ -36,4 +36,26 @@ public:
 
     // The thread has ended and its summary is written: the results go to the scheduler.
     virtual void CheckEnded(std::int32_t accountId, const TCheckAccountResults& results) = 0;
+
+    // What the scheduler asks of the program. The bodies do nothing, for hosts that show
+    // none of it.
+    //
+    // Whether any check is running or queued, after a dispatch.
+    virtual void CheckingUnderWay(bool) {}
+    // Status bar panel 2: what a batch does when it starts, and its summary when it ends.
+    virtual void ShowBatchStarted(const std::string&) {}
+    virtual void ShowBatchSummary(const std::string&) {}
+    // The tray icon: busy during a batch; afterwards idle, or the batch's new mail when
+    // the main window is hidden in the tray.
+    virtual void ShowTrayBusy() {}
+    virtual void ShowTrayIdle() {}
+    virtual void ReportNewMailInTray(const TCheckAccountResults&) {}
+    virtual void UpdateToolbar() {}
+    // A batch may show the new-mail prompt until the prompt is closed; an open prompt
+    // learns when the batch has ended.
+    virtual void AllowNewMailPrompt() {}
+    virtual void NewMailPromptBatchEnded() {}
+    // How many accounts are checked at the same time: the main window's copy of the
+    // setting; by default the setting itself.
+    virtual int MaxCheckingThreadCount() const;
 };

@@ -1,4 +1,5 @@
-// check [ACCOUNT...]: checks the named accounts, or every active one, one after another.
+// check [--watch] [ACCOUNT...]: checks the named accounts, or every active one, at once or
+// on their schedule.
 #include "cli/cli_check_run.h"
 #include "cli/cli_command.h"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-const char kUsage[] = "usage: check [ACCOUNT...]";
+const char kUsage[] = "usage: check [--watch] [ACCOUNT...]";
 
 bool AccountIds(const std::vector<std::string>& names, std::vector<std::int32_t>& ids)
 {
@@ -38,7 +39,7 @@ bool AccountIds(const std::vector<std::string>& names, std::vector<std::int32_t>
 
 int RunCheck(TCliArgs& args)
 {
-    if (!args.Parse({}, {}))
+    if (!args.Parse({}, {"--watch"}))
         return Fail(kExitUsage, args.Error().empty() ? kUsage : args.Error());
     if (!FileExists(AccountsFilePath()))
         return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
@@ -47,6 +48,8 @@ int RunCheck(TCliArgs& args)
     std::vector<std::int32_t> ids;
     if (!AccountIds(args.Positional(), ids))
         return kExitUsage;
+    if (args.Has("--watch"))
+        return WatchAccounts(ids);
 
     std::vector<TCheckAccountParas> requests;
     for (std::int32_t id : ids)

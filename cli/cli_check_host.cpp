@@ -1,6 +1,7 @@
 #include "cli/cli_check_host.h"
 
 #include "cli/cli_command.h"
+#include "storage/accounts_file.h"
 #include "storage/inbox_file.h"
 
 #include <iostream>
@@ -22,14 +23,14 @@ void CountMessage(TInboxFile& inbox, std::uint8_t folder, bool unread, int chang
 
 } // namespace
 
-TCliCheckHost::TCliCheckHost(std::function<void(std::int32_t, const TCheckAccountResults&)> ended)
-    : Ended(std::move(ended))
+TCliCheckHost::TCliCheckHost(std::function<void()> batchEnded)
+    : BatchEnded(std::move(batchEnded))
 {
 }
 
 void TCliCheckHost::ShowStatus(std::int32_t accountId, const std::string& text, bool error)
 {
-    PrintFields(std::cout, {Names[accountId], (error ? "!" : "") + text});
+    PrintFields(std::cout, {AccountName(accountId), (error ? "!" : "") + text});
 }
 
 void TCliCheckHost::WriteLog(const std::string& text, bool)
@@ -69,7 +70,20 @@ void TCliCheckHost::AddFlags(TInboxFile& inbox, std::int64_t position, std::uint
     inbox.Flush();
 }
 
-void TCliCheckHost::CheckEnded(std::int32_t accountId, const TCheckAccountResults& results)
+void TCliCheckHost::ShowBatchSummary(const std::string& text)
 {
-    Ended(accountId, results);
+    PrintFields(std::cout, {"=", text});
+    std::cout.flush();
+    BatchEnded();
+}
+
+const std::string& TCliCheckHost::AccountName(std::int32_t accountId)
+{
+    auto found = Names.find(accountId);
+    if (found == Names.end()) {
+        TAccountRecord account;
+        TAccountsFile().FindById(account, accountId);
+        found = Names.emplace(accountId, account.AccountName).first;
+    }
+    return found->second;
 }

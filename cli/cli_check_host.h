@@ -6,13 +6,12 @@
 
 // The check host of quorvix-cli: stores messages as the main window does (folder counts
 // in the inbox header kept in step) and prints what the window would show: status lines
-// as ACCOUNT<TAB>TEXT (errors with "!" before the text), log lines as *<TAB>TEXT.
+// as ACCOUNT<TAB>TEXT (errors with "!" before the text), log lines as *<TAB>TEXT, the
+// summary of each batch as =<TAB>TEXT.
 class TCliCheckHost : public TCheckHost {
 public:
-    // ended is called with each account's results when its check has ended.
-    explicit TCliCheckHost(std::function<void(std::int32_t, const TCheckAccountResults&)> ended);
-
-    void AddAccountName(std::int32_t accountId, const std::string& name) { Names[accountId] = name; }
+    // batchEnded is called after each batch summary is printed.
+    explicit TCliCheckHost(std::function<void()> batchEnded);
 
     void ShowStatus(std::int32_t accountId, const std::string& text, bool error) override;
     void WriteLog(const std::string& text, bool error) override;
@@ -29,9 +28,14 @@ public:
     bool HiddenInTray() const override { return false; }
     void AddNewMailPromptLine(const std::string&) override {}
 
-    void CheckEnded(std::int32_t accountId, const TCheckAccountResults& results) override;
+    // The scheduler takes each thread's end through the thread's own host.
+    void CheckEnded(std::int32_t, const TCheckAccountResults&) override {}
+
+    void ShowBatchSummary(const std::string& text) override;
 
 private:
-    std::function<void(std::int32_t, const TCheckAccountResults&)> Ended;
+    const std::string& AccountName(std::int32_t accountId);
+
+    std::function<void()> BatchEnded;
     std::map<std::int32_t, std::string> Names;
 };

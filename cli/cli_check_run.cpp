@@ -1,26 +1,28 @@
-// Runs check requests one after another, as quorvix-cli check and the sending commands do.
+// Runs check requests through the check scheduler, as quorvix-cli check and the sending
+// commands do.
 #include "cli/cli_check_run.h"
 #include "cli/cli_check_host.h"
 #include "cli/cli_command.h"
 
-#include "app/string_table.h"
-#include "checking/check_account.h"
-#include "checking/check_batch_settings.h"
+#include "app/settings.h"
+#include "checking/check_accounts.h"
+#include "checking/check_schedule.h"
+#include "storage/accounts_file.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QLocale>
 #include <QSocketNotifier>
 #include <QTime>
+#include <QTimer>
 
 #include <csignal>
-#include <iostream>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// Ctrl-C writes a byte here; the main thread reads it and asks the running check to stop.
+// Ctrl-C writes a byte here; the main thread reads it and stops the work.
 int gInterruptPipe[2] = {-1, -1};
 
 void OnInterrupt(int)
@@ -29,72 +31,163 @@ void OnInterrupt(int)
     [[maybe_unused]] ssize_t written = write(gInterruptPipe[1], &byte, 1);
 }
 
-// The batch summary of a checking batch, as the status bar shows it.
-std::string BatchSummary(const std::string& startTime, const TCheckAccountResults& total)
+// What one run of the command holds: the application object, Ctrl-C, the host and the
+// scheduler with a slot for each account the run is about.
+class TCliCheckRun {
+public:
+    explicit TCliCheckRun(const std::vector<std::int32_t>& accountIds);
+    ~TCliCheckRun();
+    TCliCheckRun(const TCliCheckRun&) = delete;
+    TCliCheckRun& operator=(const TCliCheckRun&) = delete;
+
+    bool Ready() const { return Notifier != nullptr; }
+    TCheckAccounts& Scheduler() { return *Accounts; }
+    // Runs the message loop: until the batch has ended, or with watch until Ctrl-C
+    // (and the end of a batch it cut short).
+    void Run(bool watch);
+    bool Interrupted() const { return Interrupts > 0; }
+    // Every batch so far ended without failure.
+    bool Succeeded() const { return AllSucceeded; }
+
+private:
+    void Interrupt();
+    void BatchEnded();
+    void ForceStopTheStuck();
+
+    int Argc = 1;
+    char Name[12] = "quorvix-cli";
+    char* Argv[2] = {Name, nullptr};
+    // The transport's TLS and the workers' blocking calls to the main thread need it.
+    QCoreApplication Application{Argc, Argv};
+    std::vector<std::int32_t> Ids;
+    std::unique_ptr<QSocketNotifier> Notifier;
+    TCliCheckHost Host{[this] { BatchEnded(); }};
+    std::unique_ptr<TCheckAccounts> Accounts;
+    QEventLoop Loop;
+    bool Watching = false;
+    int Interrupts = 0;
+    bool AllSucceeded = true;
+};
+
+TCliCheckRun::TCliCheckRun(const std::vector<std::int32_t>& accountIds)
+    : Ids(accountIds)
 {
-    std::string text = FormatText(LoadNamedText("BatchLastCheckTime"), {startTime});
-    if (total.Cancelled > 0)
-        text += LoadNamedText("BatchCancelled");
-    else if (!total.NoFailure())
-        text += LoadNamedText("BatchFailed");
-    if (total.NewCount > 0)
-        text += FormatText(LoadNamedText("BatchNewMail"), {std::to_string(total.NewCount)});
-    else
-        text += LoadNamedText("BatchNoNewMail");
-    if (total.KilledCount > 0)
-        text += FormatText(LoadNamedText("BatchKilled"), {std::to_string(total.KilledCount)});
-    return text;
+    Accounts = std::make_unique<TCheckAccounts>(Host);
+    // Named accounts are checked whether active or not.
+    for (std::int32_t id : Ids)
+        Accounts->AddAccount(id);
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, gInterruptPipe) != 0)
+        return;
+    Notifier = std::make_unique<QSocketNotifier>(gInterruptPipe[0], QSocketNotifier::Read);
+    QObject::connect(Notifier.get(), &QSocketNotifier::activated, [this] { Interrupt(); });
+    std::signal(SIGINT, OnInterrupt);
+}
+
+TCliCheckRun::~TCliCheckRun()
+{
+    // Waits for threads that were given up; they free themselves with deleteLater,
+    // which needs the loop they were ended in.
+    Accounts.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!Notifier)
+        return;
+    std::signal(SIGINT, SIG_DFL);
+    Notifier.reset();
+    close(gInterruptPipe[0]);
+    close(gInterruptPipe[1]);
+}
+
+void TCliCheckRun::Run(bool watch)
+{
+    Watching = watch;
+    if (watch || Accounts->IsBusy())
+        Loop.exec();
+}
+
+void TCliCheckRun::Interrupt()
+{
+    char byte;
+    [[maybe_unused]] ssize_t got = read(gInterruptPipe[0], &byte, 1);
+    if (++Interrupts > 1) {
+        Accounts->StopAllNow();
+        return;
+    }
+    Accounts->StopAll();
+    if (!Accounts->IsBusy()) {
+        Loop.quit();
+        return;
+    }
+    // Not from here: the force stop waits, and a second Ctrl-C must reach us meanwhile.
+    QTimer::singleShot(0, &Application, [this] { ForceStopTheStuck(); });
+}
+
+void TCliCheckRun::ForceStopTheStuck()
+{
+    for (std::int32_t id : Ids)
+        if (Accounts->IsAccountBusy(id))
+            Accounts->ForceStop(id);
+}
+
+void TCliCheckRun::BatchEnded()
+{
+    AllSucceeded = AllSucceeded && Accounts->BatchResults().NoFailure();
+    if (!Watching || Interrupted())
+        Loop.quit();
 }
 
 } // namespace
 
 int RunCheckRequests(const std::vector<TCheckAccountParas>& requests)
 {
-    // The transport's TLS and the workers' blocking calls to the main thread need it.
-    int argc = 1;
-    char name[] = "quorvix-cli";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, gInterruptPipe) != 0)
+    std::vector<std::int32_t> ids;
+    for (const TCheckAccountParas& request : requests)
+        ids.push_back(request.AccountId);
+    TCliCheckRun run(ids);
+    if (!run.Ready())
         return Fail(kExitFailed, "cannot set up the interrupt handler");
-    QSocketNotifier interrupts(gInterruptPipe[0], QSocketNotifier::Read);
-    std::signal(SIGINT, OnInterrupt);
-
-    const std::string startTime =
-        QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat).toStdString();
-    const TCheckBatchSettings batch = CheckBatchSettingsFromSettings();
-    TCheckAccountResults total;
-    QEventLoop loop;
-    TCliCheckHost host([&](std::int32_t, const TCheckAccountResults& results) {
-        total += results;
-        loop.quit();
-    });
-    bool interrupted = false;
-    for (const TCheckAccountParas& request : requests) {
-        auto* check = new TCheckAccount(host, batch, request);
-        host.AddAccountName(request.AccountId, check->AccountName());
-        // The first Ctrl-C stops the check at its next check point; a second one also
-        // cuts short a network call that is waiting for a silent server.
-        QObject::connect(&interrupts, &QSocketNotifier::activated, check, [check, &interrupted] {
-            char byte;
-            [[maybe_unused]] ssize_t got = read(gInterruptPipe[0], &byte, 1);
-            if (interrupted)
-                check->AbortNetwork();
-            interrupted = true;
-            check->RequestTerminate();
-        });
-        check->start();
-        loop.exec();
-        // The check freed itself with deleteLater, which needs the loop it was called in.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (interrupted)
-            break;
-    }
-    std::signal(SIGINT, SIG_DFL);
-    close(gInterruptPipe[0]);
-    close(gInterruptPipe[1]);
-    PrintFields(std::cout, {"=", BatchSummary(startTime, total)});
-    return total.NoFailure() && !interrupted ? kExitOk : kExitFailed;
+    run.Scheduler().Check(requests);
+    run.Run(false);
+    return run.Succeeded() && !run.Interrupted() ? kExitOk : kExitFailed;
 }
 
+int WatchAccounts(const std::vector<std::int32_t>& accountIds)
+{
+    TCheckSchedule schedule;
+    {
+        TSettings settings;
+        schedule.LoadSettings(settings.Suspend(), {settings.TimeCheck(), settings.IntervalMinutes(),
+                                                   settings.CheckAtSpecifiedTime(), settings.SpecifiedTimes()});
+        TAccountsFile accounts;
+        TAccountRecord account;
+        for (std::int32_t id : accountIds)
+            if (accounts.FindById(account, id))
+                schedule.SetAccount(account);
+    }
+    if (!schedule.Exists())
+        return Fail(kExitFailed, "nothing to watch: automatic checking is suspended, or no account has a check "
+                                 "interval or a time of day");
+
+    TCliCheckRun run(accountIds);
+    if (!run.Ready())
+        return Fail(kExitFailed, "cannot set up the interrupt handler");
+    QTimer minute;
+    minute.setTimerType(Qt::PreciseTimer);
+    minute.setInterval(60000);
+    // Dispatching lets the loop run, which may deliver the next tick: that one is skipped.
+    bool ticking = false;
+    QObject::connect(&minute, &QTimer::timeout, [&] {
+        if (ticking || run.Interrupted())
+            return;
+        ticking = true;
+        const QTime now = QTime::currentTime();
+        std::vector<TCheckAccountParas> requests;
+        for (std::int32_t id : schedule.Tick(now.hour(), now.minute()))
+            requests.emplace_back(id, true, false);
+        if (!requests.empty())
+            run.Scheduler().Check(requests);
+        ticking = false;
+    });
+    minute.start();
+    run.Run(true);
+    return run.Succeeded() ? kExitOk : kExitFailed;
+}

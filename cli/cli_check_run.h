@@ -1,10 +1,20 @@
 #pragma once
 #include "checking/check_account_paras.h"
 
+#include <cstdint>
 #include <vector>
 
-// Runs check requests the way the main window hands them over, printing status and log
-// lines as TCliCheckHost does and the batch summary last as =<TAB>TEXT. Ctrl-C asks the
-// running work to stop. Needs the home locked; makes its own QCoreApplication. Returns
-// the exit code: kExitOk when every request ended without failure.
+// Both run the requests through the check scheduler the way the main window hands them
+// over: accounts in parallel up to MaxCheckingThreadCount, status and log lines printed
+// as TCliCheckHost prints them, each batch's summary as =<TAB>TEXT. The first Ctrl-C
+// stops the work, and an account that has not stopped 10 s later is given up; a second
+// Ctrl-C also cuts short every wait for a server. They need the home locked and make
+// their own QCoreApplication.
+
+// One batch of requests. Returns kExitOk when every request ended without failure.
 int RunCheckRequests(const std::vector<TCheckAccountParas>& requests);
+
+// Checks the accounts on the schedule of the settings and of each account, as the main
+// window's minute tick does, until Ctrl-C. Returns kExitOk when every batch ended
+// without failure; kExitFailed at once when nothing is scheduled.
+int WatchAccounts(const std::vector<std::int32_t>& accountIds);
