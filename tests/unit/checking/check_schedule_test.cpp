@@ -1,0 +1,117 @@
+#include "checking/check_schedule.h"
+#include "storage/account_record.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TDateTime TimeOfDay(int hour, int minute)
+{
+    TDateTime time = 0;
+    TryEncodeTime(hour, minute, 0, 0, time);
+    return time;
+}
+
+TAccountRecord Account(std::int32_t id, bool own = false, bool timeCheck = false, int interval = 10,
+                       bool atTime = false, TDateTime time = 0)
+{
+    TAccountRecord account;
+    account.Id = id;
+    account.OwnCheckingSettings = own;
+    account.TimeCheck = timeCheck;
+    account.IntervalMinutes = static_cast<std::int16_t>(interval);
+    account.CheckAtSpecifiedTime = atTime;
+    account.SpecifiedTime = time;
+    return account;
+}
+
+// The ticks (1-based) at which the accounts were due, starting at 12:00 and one minute
+// apart.
+std::vector<std::pair<int, std::vector<std::int32_t>>> Ticks(TCheckSchedule& schedule, int ticks)
+{
+    std::vector<std::pair<int, std::vector<std::int32_t>>> due;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        const int minute = 12 * 60 + tick;
+        auto ids = schedule.Tick(minute / 60, minute % 60);
+        if (!ids.empty())
+            due.emplace_back(tick, ids);
+    }
+    return due;
+}
+
+using TDue = std::vector<std::pair<int, std::vector<std::int32_t>>>;
+
+} // namespace
+
+TEST(CheckSchedule, IntervalMakesDefaultAccountsDueEveryNthTick)
+{
+    TCheckSchedule schedule;
+    schedule.LoadSettings(false, {true, 10, false, {}});
+    schedule.SetAccount(Account(1));
+    schedule.SetAccount(Account(2));
+    EXPECT_TRUE(schedule.Exists());
+    EXPECT_EQ(Ticks(schedule, 25), (TDue{{10, {1, 2}}, {20, {1, 2}}}));
+}
+
+TEST(CheckSchedule, SpecifiedTimesAndOwnSchedules)
+{
+    // Default accounts at 12:03 and 12:05 (the interval is off); account 2 every 4
+    // minutes; account 3 at its own 12:06; account 4 has its own settings and neither.
+    TCheckSchedule schedule;
+    schedule.LoadSettings(false, {false, 10, true, {TimeOfDay(12, 3), TimeOfDay(12, 5)}});
+    schedule.SetAccount(Account(1));
+    schedule.SetAccount(Account(2, true, true, 4));
+    schedule.SetAccount(Account(3, true, false, 10, true, TimeOfDay(12, 6)));
+    schedule.SetAccount(Account(4, true));
+    EXPECT_EQ(Ticks(schedule, 8), (TDue{{3, {1}}, {4, {2}}, {5, {1}}, {6, {3}}, {8, {2}}}));
+}
+
+TEST(CheckSchedule, TimesOutOfOrderStopTheScan)
+{
+    // 12:05 comes after 12:20 in the list: the scan stops at 12:20, later than now.
+    TCheckSchedule schedule;
+    schedule.LoadSettings(false, {false, 10, true, {TimeOfDay(12, 20), TimeOfDay(12, 5)}});
+    schedule.SetAccount(Account(1));
+    EXPECT_EQ(Ticks(schedule, 8), TDue{});
+}
+
+TEST(CheckSchedule, NothingScheduled)
+{
+    const struct {
+        const char* Name;
+        bool Suspend;
+        TCheckSchedule::TTimes Times;
+        TAccountRecord Account;
+    } cases[] = {
+        {"suspended", true, {true, 1, false, {}}, Account(1)},
+        {"no interval, no times", false, {false, 1, true, {}}, Account(1)},
+        {"own settings without a schedule", false, {true, 1, false, {}}, Account(1, true)},
+        // A zero interval must not make a check due at every tick.
+        {"own zero interval, timed check off", false, {false, 0, false, {}}, Account(1, true, false, 0, true,
+                                                                                     TimeOfDay(23, 59))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCheckSchedule schedule;
+        schedule.LoadSettings(c.Suspend, c.Times);
+        schedule.SetAccount(c.Account);
+        EXPECT_EQ(Ticks(schedule, 5), TDue{});
+    }
+}
+
+TEST(CheckSchedule, ChangedIntervalStartsTheCountdownAgain)
+{
+    TCheckSchedule schedule;
+    schedule.LoadSettings(false, {true, 3, false, {}});
+    schedule.SetAccount(Account(1));
+    schedule.SetAccount(Account(2, true, true, 3));
+    Ticks(schedule, 2);
+    schedule.LoadSettings(false, {true, 5, false, {}});
+    schedule.SetAccount(Account(2, true, true, 5));
+    EXPECT_EQ(Ticks(schedule, 5), (TDue{{5, {1, 2}}}));
+    // The same values again leave the countdowns running.
+    Ticks(schedule, 2);
+    schedule.LoadSettings(false, {true, 5, false, {}});
+    schedule.SetAccount(Account(2, true, true, 5));
+    EXPECT_EQ(Ticks(schedule, 3), (TDue{{3, {1, 2}}}));
+}
