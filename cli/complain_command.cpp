@@ -5,9 +5,7 @@
 #include "cli/stored_message.h"
 
 #include "app/global_names.h"
-#include "app/utilities.h"
 #include "filtering/complaints_file.h"
-#include "filtering/header_analysis.h"
 #include "platform/codec.h"
 
 #include <filesystem>
@@ -36,20 +34,15 @@ int RunComplain(TCliArgs& args)
         !args.Has("--template"))
         return Fail(kExitUsage, kUsage);
     const std::string to = Utf8ToCodePage(args.Value("--to"));
-    if (ExtractAddresses("To", to, true, true).empty())
+    if (!HasValidAddress(to))
         return Fail(kExitUsage, "no valid address in --to: " + to);
     const std::string templateFile = TemplatePath(Utf8ToCodePage(args.Value("--template")));
     if (templateFile.empty() || TComplaintsFile::DescriptionOf(templateFile).empty())
         return Fail(kExitUsage, "not a template file (missing, or without a Description line): " +
                                     Utf8ToCodePage(args.Value("--template")));
-    if (!FileExists(AccountsFilePath()))
-        return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
-    if (!LockHome())
-        return kExitHomeLocked;
     std::int32_t accountId, position;
-    if (!FindStoredMessage(Utf8ToCodePage(args.Value("--account")), Utf8ToCodePage(args.Value("--uidl")),
-                           accountId, position))
-        return kExitUsage;
+    if (int code = FindStoredMessage(args, accountId, position); code != kExitOk)
+        return code;
 
     TCheckAccountParas request(accountId, false, false);
     request.AddComplaint(TSendComplaintMessagePara{args.Has("--error-message"), position, to, templateFile});

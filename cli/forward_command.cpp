@@ -4,10 +4,7 @@
 #include "cli/cli_command.h"
 #include "cli/stored_message.h"
 
-#include "app/global_names.h"
 #include "app/settings.h"
-#include "app/utilities.h"
-#include "filtering/header_analysis.h"
 #include "platform/codec.h"
 
 namespace {
@@ -22,19 +19,14 @@ int RunForward(TCliArgs& args)
     if (!args.Positional().empty() || !args.Has("--account") || !args.Has("--uidl") || !args.Has("--to"))
         return Fail(kExitUsage, kUsage);
     const std::string to = Utf8ToCodePage(args.Value("--to"));
-    if (ExtractAddresses("To", to, true, true).empty())
+    if (!HasValidAddress(to))
         return Fail(kExitUsage, "no valid address in --to: " + to);
     const std::string cc = Utf8ToCodePage(args.Value("--cc"));
-    if (!cc.empty() && ExtractAddresses("Cc", cc, true, true).empty())
+    if (!cc.empty() && !HasValidAddress(cc))
         return Fail(kExitUsage, "no valid address in --cc: " + cc);
-    if (!FileExists(AccountsFilePath()))
-        return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
-    if (!LockHome())
-        return kExitHomeLocked;
     std::int32_t accountId, position;
-    if (!FindStoredMessage(Utf8ToCodePage(args.Value("--account")), Utf8ToCodePage(args.Value("--uidl")),
-                           accountId, position))
-        return kExitUsage;
+    if (int code = FindStoredMessage(args, accountId, position); code != kExitOk)
+        return code;
 
     TForwardMessagePara forward;
     forward.MessagePosition = position;

@@ -4,10 +4,7 @@
 #include "cli/cli_command.h"
 #include "cli/stored_message.h"
 
-#include "app/global_names.h"
 #include "app/settings.h"
-#include "app/utilities.h"
-#include "platform/codec.h"
 
 namespace {
 
@@ -19,18 +16,13 @@ int RunReportSpam(TCliArgs& args)
         return Fail(kExitUsage, args.Error());
     if (!args.Positional().empty() || !args.Has("--account") || !args.Has("--uidl"))
         return Fail(kExitUsage, kUsage);
-    if (!FileExists(AccountsFilePath()))
-        return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
-    if (!LockHome())
-        return kExitHomeLocked;
     TSettings settings;
     const std::string address = settings.ReportSpamAddress();
     if (address.empty())
         return Fail(kExitUsage, "no report-spam address: set ReportSpamAddress (section Service) first");
     std::int32_t accountId, position;
-    if (!FindStoredMessage(Utf8ToCodePage(args.Value("--account")), Utf8ToCodePage(args.Value("--uidl")),
-                           accountId, position))
-        return kExitUsage;
+    if (int code = FindStoredMessage(args, accountId, position); code != kExitOk)
+        return code;
 
     TForwardMessagePara report;
     report.MessagePosition = position;

@@ -3,6 +3,8 @@
 
 #include "app/global_names.h"
 #include "app/utilities.h"
+#include "filtering/header_analysis.h"
+#include "platform/codec.h"
 #include "storage/accounts_file.h"
 #include "storage/inbox_file.h"
 
@@ -32,19 +34,25 @@ std::int64_t FindByUidlInAnyFolder(std::int32_t accountId, const std::string& ui
 
 } // namespace
 
-bool FindStoredMessage(const std::string& accountName, const std::string& uidl, std::int32_t& accountId,
-                       std::int32_t& position)
+int FindStoredMessage(const TCliArgs& args, std::int32_t& accountId, std::int32_t& position)
 {
-    if (!TAccountsFile().FindIdByName(accountName, accountId)) {
-        Fail(kExitUsage, "no account named " + accountName);
-        return false;
-    }
+    if (!FileExists(AccountsFilePath()))
+        return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
+    if (!LockHome())
+        return kExitHomeLocked;
+    const std::string name = Utf8ToCodePage(args.Value("--account"));
+    const std::string uidl = Utf8ToCodePage(args.Value("--uidl"));
+    if (!TAccountsFile().FindIdByName(name, accountId))
+        return Fail(kExitUsage, "no account named " + name);
     const std::int64_t found = FindByUidlInAnyFolder(accountId, uidl);
     // Requests hold positions as 32-bit numbers.
-    if (found < 0 || found > std::numeric_limits<std::int32_t>::max()) {
-        Fail(kExitUsage, "no message with UIDL " + uidl + " in the inbox file of " + accountName);
-        return false;
-    }
+    if (found < 0 || found > std::numeric_limits<std::int32_t>::max())
+        return Fail(kExitUsage, "no message with UIDL " + uidl + " in the inbox file of " + name);
     position = static_cast<std::int32_t>(found);
-    return true;
+    return kExitOk;
+}
+
+bool HasValidAddress(const std::string& addressList)
+{
+    return !ExtractAddresses("To", addressList, true, true).empty();
 }

@@ -2,8 +2,12 @@
 #include <cstdint>
 #include <string>
 
-// The stored message a sending command names: the account by name (without regard to
-// case) and the message of its inbox file by UIDL, in any folder. On failure an error
-// line is printed and false returned (exit code 2).
-bool FindStoredMessage(const std::string& accountName, const std::string& uidl, std::int32_t& accountId,
-                       std::int32_t& position);
+class TCliArgs;
+
+// For a sending command: the home is set up and locked, and --account and --uidl name an
+// account (without regard to case) and a message of its inbox file (in any folder).
+// Returns kExitOk, else the exit code after an error line.
+int FindStoredMessage(const TCliArgs& args, std::int32_t& accountId, std::int32_t& position);
+
+// Whether the text holds at least one valid address (an address list).
+bool HasValidAddress(const std::string& addressList);
