@@ -5,6 +5,7 @@
 #include "storage/uidl_file.h"
 #include "test_server.h"
 
+#include "support/cli_output.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <QString>
 
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -21,25 +21,6 @@ const char kPassword[] = "pa ss w0rd";
 const char kAccount[] = "Work";
 const char kKilledSender[] = "jbshvnthwigaf"; // the sender of 0027.eml, the third message
 const char* const kMessages[] = {"0001.eml", "0002.eml", "0027.eml"};
-
-std::vector<std::vector<std::string>> Rows(const std::string& out)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, '\t');)
-            fields.push_back(cell);
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
-bool HasLine(const std::string& out, const std::string& line)
-{
-    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
-}
 
 class CheckCommand : public ::testing::Test {
 protected:
@@ -96,7 +77,7 @@ protected:
     // The messages of the account as `messages list` prints them.
     std::vector<std::vector<std::string>> Messages() const
     {
-        return Rows(Run({"messages", "list", "--account", kAccount}).Out);
+        return OutputRows(Run({"messages", "list", "--account", kAccount}).Out);
     }
 
     std::vector<std::string> UidlEntries() const
@@ -131,11 +112,11 @@ TEST_F(CheckCommand, FirstCheckStoresAndKillsThenSecondFindsNothingNew)
 
     TRunResult first = Run({"check"});
     EXPECT_EQ(first.ExitCode, 0) << first.Out << first.Err;
-    EXPECT_TRUE(HasLine(first.Out, "*\t开始检查 Work ...")) << first.Out;
-    EXPECT_TRUE(HasLine(first.Out, Status("帐户中有 3 封邮件。"))) << first.Out;
-    EXPECT_TRUE(HasLine(first.Out, Status("检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。"))) << first.Out;
-    EXPECT_TRUE(HasLine(first.Out, "*\t检查 Work 完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。")) << first.Out;
-    EXPECT_EQ(Rows(first.Out).back().at(0), "=");
+    EXPECT_TRUE(HasOutputLine(first.Out, "*\t开始检查 Work ...")) << first.Out;
+    EXPECT_TRUE(HasOutputLine(first.Out, Status("帐户中有 3 封邮件。"))) << first.Out;
+    EXPECT_TRUE(HasOutputLine(first.Out, Status("检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。"))) << first.Out;
+    EXPECT_TRUE(HasOutputLine(first.Out, "*\t检查 Work 完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。")) << first.Out;
+    EXPECT_EQ(OutputRows(first.Out).back().at(0), "=");
 
     // Folder and flags as the classification decided; every stored message has its UIDL.
     auto messages = Messages();
@@ -168,7 +149,7 @@ TEST_F(CheckCommand, FirstCheckStoresAndKillsThenSecondFindsNothingNew)
 
     TRunResult second = Run({"check", kAccount});
     EXPECT_EQ(second.ExitCode, 0) << second.Out << second.Err;
-    EXPECT_TRUE(HasLine(second.Out, Status("检查完毕。没有发现新邮件。"))) << second.Out;
+    EXPECT_TRUE(HasOutputLine(second.Out, Status("检查完毕。没有发现新邮件。"))) << second.Out;
     EXPECT_EQ(Messages().size(), 3u);
 }
 
@@ -201,11 +182,11 @@ TEST_F(CheckCommand, FailuresToConnectOrLogIn)
                                                                : std::vector<std::string>{});
         TRunResult run = Run({"check"});
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_TRUE(HasLine(run.Out, Status(c.StatusText))) << run.Out;
-        EXPECT_TRUE(HasLine(run.Out, c.LogText)) << run.Out;
+        EXPECT_TRUE(HasOutputLine(run.Out, Status(c.StatusText))) << run.Out;
+        EXPECT_TRUE(HasOutputLine(run.Out, c.LogText)) << run.Out;
         if (c.Reason) {
             bool shown = false;
-            for (const auto& row : Rows(run.Out))
+            for (const auto& row : OutputRows(run.Out))
                 shown = shown || (row.size() == 2 && row[0] == kAccount && row[1].rfind("!", 0) == 0 &&
                                   QString::fromStdString(row[1]).contains(c.Reason, Qt::CaseInsensitive));
             EXPECT_TRUE(shown) << run.Out;
@@ -225,9 +206,9 @@ TEST_F(CheckCommand, InterruptCancelsTheRunningCheck)
                                "until grep -q '^RETR 3$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
                                "kill -INT $pid; kill -INT $pid; wait $pid; echo \"exit=$?\"";
     TRunResult run = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, Home.Folder(), Home("commands.log")});
-    EXPECT_TRUE(HasLine(run.Out, Status("!用户取消检查。没有发现新邮件。"))) << run.Out << run.Err;
-    EXPECT_TRUE(HasLine(run.Out, "*\t用户取消检查 Work。没有发现新邮件。")) << run.Out;
-    EXPECT_TRUE(HasLine(run.Out, "exit=1")) << run.Out;
+    EXPECT_TRUE(HasOutputLine(run.Out, Status("!用户取消检查。没有发现新邮件。"))) << run.Out << run.Err;
+    EXPECT_TRUE(HasOutputLine(run.Out, "*\t用户取消检查 Work。没有发现新邮件。")) << run.Out;
+    EXPECT_TRUE(HasOutputLine(run.Out, "exit=1")) << run.Out;
     EXPECT_TRUE(UidlEntries().empty());
     EXPECT_TRUE(Messages().empty());
 }
@@ -239,13 +220,13 @@ TEST_F(CheckCommand, FailedReadLeavesNoUidlSoTheNextCheckReadsItAgain)
 
     TRunResult first = Run({"check"});
     EXPECT_EQ(first.ExitCode, 1);
-    EXPECT_TRUE(HasLine(first.Out, Status("!读取第 2 封邮件信息失败。"))) << first.Out;
-    EXPECT_TRUE(HasLine(first.Out, Status("!检查完毕，出现错误。共检查到 2 封新邮件。"))) << first.Out;
+    EXPECT_TRUE(HasOutputLine(first.Out, Status("!读取第 2 封邮件信息失败。"))) << first.Out;
+    EXPECT_TRUE(HasOutputLine(first.Out, Status("!检查完毕，出现错误。共检查到 2 封新邮件。"))) << first.Out;
     EXPECT_EQ(UidlEntries().size(), 2u);
 
     TRunResult second = Run({"check"});
     EXPECT_EQ(second.ExitCode, 0) << second.Out;
-    EXPECT_TRUE(HasLine(second.Out, Status("检查完毕。共检查到 1 封新邮件。"))) << second.Out;
+    EXPECT_TRUE(HasOutputLine(second.Out, Status("检查完毕。共检查到 1 封新邮件。"))) << second.Out;
     EXPECT_EQ(UidlEntries().size(), 3u);
     EXPECT_EQ(Messages().size(), 3u);
 }
@@ -258,9 +239,9 @@ TEST_F(CheckCommand, KillThatFailsThenSucceedsInTheRekillPassCountsAsKilled)
 
     TRunResult run = Run({"check"});
     EXPECT_EQ(run.ExitCode, 0) << run.Out;
-    EXPECT_TRUE(HasLine(run.Out, Status("!杀除第 3 封邮件失败。"))) << run.Out;
-    EXPECT_TRUE(HasLine(run.Out, Status("重新杀除第 3 封邮件成功。"))) << run.Out;
-    EXPECT_TRUE(HasLine(run.Out, Status("检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。"))) << run.Out;
+    EXPECT_TRUE(HasOutputLine(run.Out, Status("!杀除第 3 封邮件失败。"))) << run.Out;
+    EXPECT_TRUE(HasOutputLine(run.Out, Status("重新杀除第 3 封邮件成功。"))) << run.Out;
+    EXPECT_TRUE(HasOutputLine(run.Out, Status("检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。"))) << run.Out;
 
     int killed = 0;
     for (const auto& m : Messages())
@@ -268,7 +249,7 @@ TEST_F(CheckCommand, KillThatFailsThenSucceedsInTheRekillPassCountsAsKilled)
     EXPECT_EQ(killed, 1);
     // The server no longer has it: the next check finds nothing at all to do.
     TRunResult second = Run({"check"});
-    EXPECT_TRUE(HasLine(second.Out, Status("帐户中有 2 封邮件。"))) << second.Out;
+    EXPECT_TRUE(HasOutputLine(second.Out, Status("帐户中有 2 封邮件。"))) << second.Out;
 }
 
 } // namespace

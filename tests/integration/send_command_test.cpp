@@ -31,7 +31,7 @@ std::string CorpusMessage(const std::string& name)
 }
 
 // aiosmtpd on host:port, requiring AUTH with the POP3 user and password when auth is set.
-std::unique_ptr<TTestServer> StartSmtp(int port, bool auth, const std::string& host = "127.0.0.1")
+std::unique_ptr<TTestServer> SmtpServer(int port, bool auth, const std::string& host = "127.0.0.1")
 {
     std::vector<std::string> args = {std::to_string(port)};
     if (auth) {
@@ -94,16 +94,23 @@ protected:
         ASSERT_TRUE(Pop3->Started()) << Pop3->Output();
     }
 
-    // The account on Dovecot (no server needed when nothing is checked), sending through
-    // 127.0.0.1:smtpPort; input: the password lines the flags ask for.
-    void AddAccount(int smtpPort, const std::vector<std::string>& extra, const std::string& input = "",
+    void StartSmtp(bool auth)
+    {
+        SmtpPort = FreePort();
+        Smtp = SmtpServer(SmtpPort, auth);
+        ASSERT_TRUE(Smtp->Started()) << Smtp->Output();
+    }
+
+    // The account on the POP3 server, sending through 127.0.0.1:SmtpPort; input: the
+    // password lines the flags ask for.
+    void AddAccount(const std::vector<std::string>& extra, const std::string& input = "",
                     const std::string& timeout = "20")
     {
         std::vector<std::string> args = {"account",       "add",         "--name",        kAccount,
                                          "--host",        "127.0.0.1",   "--port",        std::to_string(Pop3Port),
                                          "--user",        kUser,         "--email",       "me@example.com",
                                          "--real-name",   "Me",          "--timeout",     timeout,
-                                         "--smtp-host",   "127.0.0.1",   "--smtp-port",   std::to_string(smtpPort),
+                                         "--smtp-host",   "127.0.0.1",   "--smtp-port",   std::to_string(SmtpPort),
                                          "--password-stdin"};
         args.insert(args.end(), extra.begin(), extra.end());
         TRunResult added = Run(args, std::string(kPassword) + "\n" + input);
@@ -167,9 +174,21 @@ protected:
         EXPECT_EQ(killed, count);
     }
 
+    // 0016.eml on Dovecot, an SMTP server without AUTH, the account, and a check that
+    // stores the message: its UIDL.
+    std::string StoreForwardMessage(const std::vector<std::string>& accountFlags)
+    {
+        StartDovecot({CorpusMessage("0016.eml")});
+        StartSmtp(false);
+        AddAccount(accountFlags);
+        return CheckOneMessage();
+    }
+
     TTempHome Home;
     std::unique_ptr<TTestServer> Pop3;
     int Pop3Port = 0;
+    std::unique_ptr<TTestServer> Smtp;
+    int SmtpPort = 0;
 };
 
 } // namespace
@@ -177,10 +196,8 @@ protected:
 TEST_F(SendCommand, KillRuleComplainsToTheFromAddressAndItsAbuseAddress)
 {
     StartDovecot({Pop3TestMessage("0001.eml"), Pop3TestMessage("0002.eml"), Pop3TestMessage("0027.eml")});
-    const int smtpPort = FreePort();
-    auto smtp = StartSmtp(smtpPort, false);
-    ASSERT_TRUE(smtp->Started()) << smtp->Output();
-    AddAccount(smtpPort, {"--read-mode", "3"});
+    StartSmtp(false);
+    AddAccount({"--read-mode", "3"});
     AddComplainRule();
 
     TRunResult check = Run({"check"});
@@ -192,13 +209,13 @@ TEST_F(SendCommand, KillRuleComplainsToTheFromAddressAndItsAbuseAddress)
         check.Out, Status("检查完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。共发送了 2 封投诉邮件。")))
         << check.Out;
 
-    ASSERT_EQ(ReceivedCount(*smtp), 2);
-    EXPECT_TRUE(Contains(Received(*smtp, 1, ".json"), R"("rcpt_tos": ["info@jbshvnthwigaf.ru"])"))
-        << Received(*smtp, 1, ".json");
-    EXPECT_TRUE(Contains(Received(*smtp, 2, ".json"), R"("rcpt_tos": ["abuse@jbshvnthwigaf.ru"])"))
-        << Received(*smtp, 2, ".json");
+    ASSERT_EQ(ReceivedCount(*Smtp), 2);
+    EXPECT_TRUE(Contains(Received(*Smtp, 1, ".json"), R"("rcpt_tos": ["info@jbshvnthwigaf.ru"])"))
+        << Received(*Smtp, 1, ".json");
+    EXPECT_TRUE(Contains(Received(*Smtp, 2, ".json"), R"("rcpt_tos": ["abuse@jbshvnthwigaf.ru"])"))
+        << Received(*Smtp, 2, ".json");
     // The shipped user and administrator templates: two different messages.
-    EXPECT_NE(ParseReceived(Received(*smtp, 1)).Subject, ParseReceived(Received(*smtp, 2)).Subject);
+    EXPECT_NE(ParseReceived(Received(*Smtp, 1)).Subject, ParseReceived(Received(*Smtp, 2)).Subject);
 
     CheckKilledWithComplaint(1);
     EXPECT_EQ(ServerMessageCount(), 2);
@@ -208,10 +225,8 @@ TEST_F(SendCommand, KillRuleComplainsToTheFromAddressAndItsAbuseAddress)
 TEST_F(SendCommand, KillRuleComplainsWhenTheRekillPassDeletes)
 {
     StartScripted(Pop3TestMessage("0027.eml"), R"([{"command": "DELE 1", "action": "err", "times": 1}])");
-    const int smtpPort = FreePort();
-    auto smtp = StartSmtp(smtpPort, false);
-    ASSERT_TRUE(smtp->Started()) << smtp->Output();
-    AddAccount(smtpPort, {"--read-mode", "3"});
+    StartSmtp(false);
+    AddAccount({"--read-mode", "3"});
     AddComplainRule();
 
     TRunResult check = Run({"check"});
@@ -219,19 +234,14 @@ TEST_F(SendCommand, KillRuleComplainsWhenTheRekillPassDeletes)
     EXPECT_TRUE(HasOutputLine(check.Out, Status("重新杀除第 1 封邮件成功。"))) << check.Out;
     EXPECT_TRUE(HasOutputLine(check.Out, Status("检查完毕。没有发现新邮件。共杀除了 1 封邮件。共发送了 2 封投诉邮件。")))
         << check.Out;
-    EXPECT_EQ(ReceivedCount(*smtp), 2);
+    EXPECT_EQ(ReceivedCount(*Smtp), 2);
     CheckKilledWithComplaint(1);
 }
 
 TEST_F(SendCommand, ForwardKeepsTheStoredContentTypeAndTheChineseSubject)
 {
-    StartDovecot({CorpusMessage("0016.eml")});
-    const int smtpPort = FreePort();
-    auto smtp = StartSmtp(smtpPort, false);
-    ASSERT_TRUE(smtp->Started()) << smtp->Output();
     // The account asks for authentication; the server offers none, so none is tried.
-    AddAccount(smtpPort, {"--smtp-auth"});
-    const std::string uidl = CheckOneMessage();
+    const std::string uidl = StoreForwardMessage({"--smtp-auth"});
 
     TRunResult forward = Run({"forward", "--account", kAccount, "--uidl", uidl, "--to", "Bob <bob@example.org>",
                               "--cc", "carol@example.net"});
@@ -241,23 +251,21 @@ TEST_F(SendCommand, ForwardKeepsTheStoredContentTypeAndTheChineseSubject)
     EXPECT_FALSE(Contains(forward.Out, "正登录发送邮件服务器")) << forward.Out;
     EXPECT_TRUE(HasOutputLine(forward.Out, Status("已成功转发邮件。共转发了 1 封邮件。"))) << forward.Out;
 
-    ASSERT_EQ(ReceivedCount(*smtp), 1);
-    TReceivedMessage received = ParseReceived(Received(*smtp, 1));
+    ASSERT_EQ(ReceivedCount(*Smtp), 1);
+    TReceivedMessage received = ParseReceived(Received(*Smtp, 1));
     EXPECT_EQ(received.Subject, kForwardSubject);
     EXPECT_EQ(received.MimeType, "text/html");
     EXPECT_TRUE(Contains(received.ReplyTo, "tao@126.com")) << received.ReplyTo;
     ASSERT_EQ(received.Parts.size(), 1u);
     EXPECT_TRUE(Contains(received.Parts[0].Content, "上海")) << received.Parts[0].Content;
-    const std::string envelope = Received(*smtp, 1, ".json");
+    const std::string envelope = Received(*Smtp, 1, ".json");
     EXPECT_TRUE(Contains(envelope, R"("rcpt_tos": ["bob@example.org", "carol@example.net"])")) << envelope;
     EXPECT_TRUE(Contains(envelope, R"("auth_login": null)")) << envelope;
 }
 
 TEST_F(SendCommand, LoginWithThePop3OrTheOwnSmtpSettingsAndNothingSentWhenRefused)
 {
-    const int smtpPort = FreePort();
-    auto smtp = StartSmtp(smtpPort, true);
-    ASSERT_TRUE(smtp->Started()) << smtp->Output();
+    StartSmtp(true);
     StartDovecot({CorpusMessage("0016.eml")});
 
     struct Case {
@@ -274,15 +282,15 @@ TEST_F(SendCommand, LoginWithThePop3OrTheOwnSmtpSettingsAndNothingSentWhenRefuse
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Run({"account", "remove", kAccount});
-        AddAccount(smtpPort, c.Flags, c.Input);
+        AddAccount(c.Flags, c.Input);
         const std::string uidl = CheckOneMessage();
-        const int before = ReceivedCount(*smtp);
+        const int before = ReceivedCount(*Smtp);
         TRunResult forward = Run({"forward", "--account", kAccount, "--uidl", uidl, "--to", "bob@example.org"});
         EXPECT_TRUE(HasOutputLine(forward.Out, Status("正登录发送邮件服务器 127.0.0.1 ..."))) << forward.Out;
         if (c.Sent) {
             EXPECT_EQ(forward.ExitCode, 0) << forward.Out << forward.Err;
-            ASSERT_EQ(ReceivedCount(*smtp), before + 1);
-            EXPECT_TRUE(Contains(Received(*smtp, before + 1, ".json"), R"("auth_login": "alice")"));
+            ASSERT_EQ(ReceivedCount(*Smtp), before + 1);
+            EXPECT_TRUE(Contains(Received(*Smtp, before + 1, ".json"), R"("auth_login": "alice")"));
         } else {
             EXPECT_EQ(forward.ExitCode, 1) << forward.Out << forward.Err;
             EXPECT_TRUE(HasOutputLine(
@@ -290,19 +298,14 @@ TEST_F(SendCommand, LoginWithThePop3OrTheOwnSmtpSettingsAndNothingSentWhenRefuse
                 << forward.Out;
             EXPECT_FALSE(Contains(forward.Out, "正转发邮件到")) << forward.Out;
             EXPECT_TRUE(HasOutputLine(forward.Out, Status("!转发邮件时出现错误。"))) << forward.Out;
-            EXPECT_EQ(ReceivedCount(*smtp), before);
+            EXPECT_EQ(ReceivedCount(*Smtp), before);
         }
     }
 }
 
 TEST_F(SendCommand, ComplainAndReportSpamAboutAStoredMessage)
 {
-    StartDovecot({CorpusMessage("0016.eml")});
-    const int smtpPort = FreePort();
-    auto smtp = StartSmtp(smtpPort, false);
-    ASSERT_TRUE(smtp->Started()) << smtp->Output();
-    AddAccount(smtpPort, {"--no-smtp-auth"});
-    const std::string uidl = CheckOneMessage();
+    const std::string uidl = StoreForwardMessage({"--no-smtp-auth"});
 
     TRunResult complaint = Run({"complain", "--account", kAccount, "--uidl", uidl, "--to", "abuse@126.com",
                                 "--template", "Standard user complaint.txt"});
@@ -314,9 +317,9 @@ TEST_F(SendCommand, ComplainAndReportSpamAboutAStoredMessage)
                             Home("Data/Complaints/Standard error message.txt"), "--error-message"});
     EXPECT_EQ(error.ExitCode, 0) << error.Out << error.Err;
     EXPECT_TRUE(HasOutputLine(error.Out, Status("已成功发送投诉及报错邮件。共发送了 1 封报错邮件。"))) << error.Out;
-    ASSERT_EQ(ReceivedCount(*smtp), 2);
-    EXPECT_TRUE(Contains(Received(*smtp, 1, ".json"), R"("rcpt_tos": ["abuse@126.com"])"));
-    EXPECT_TRUE(Contains(Received(*smtp, 2, ".json"), R"("rcpt_tos": ["tao@126.com"])"));
+    ASSERT_EQ(ReceivedCount(*Smtp), 2);
+    EXPECT_TRUE(Contains(Received(*Smtp, 1, ".json"), R"("rcpt_tos": ["abuse@126.com"])"));
+    EXPECT_TRUE(Contains(Received(*Smtp, 2, ".json"), R"("rcpt_tos": ["tao@126.com"])"));
     auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].at(3), std::to_string(0x08 | 0x10)); // complaint sent, error message sent
@@ -329,19 +332,14 @@ TEST_F(SendCommand, ComplainAndReportSpamAboutAStoredMessage)
     TRunResult report = Run({"report-spam", "--account", kAccount, "--uidl", uidl});
     EXPECT_EQ(report.ExitCode, 0) << report.Out << report.Err;
     EXPECT_TRUE(HasOutputLine(report.Out, Status("正转发邮件到 report@example.net ..."))) << report.Out;
-    ASSERT_EQ(ReceivedCount(*smtp), 3);
-    EXPECT_TRUE(Contains(Received(*smtp, 3, ".json"), R"("rcpt_tos": ["report@example.net"])"));
-    EXPECT_EQ(ParseReceived(Received(*smtp, 3)).Subject, std::string("报告垃圾邮件: ") + kForwardSubject);
+    ASSERT_EQ(ReceivedCount(*Smtp), 3);
+    EXPECT_TRUE(Contains(Received(*Smtp, 3, ".json"), R"("rcpt_tos": ["report@example.net"])"));
+    EXPECT_EQ(ParseReceived(Received(*Smtp, 3)).Subject, std::string("报告垃圾邮件: ") + kForwardSubject);
 }
 
 TEST_F(SendCommand, RefusedRequestsSendNothing)
 {
-    StartDovecot({CorpusMessage("0016.eml")});
-    const int smtpPort = FreePort();
-    auto smtp = StartSmtp(smtpPort, false);
-    ASSERT_TRUE(smtp->Started()) << smtp->Output();
-    AddAccount(smtpPort, {"--no-smtp-auth"});
-    const std::string uidl = CheckOneMessage();
+    const std::string uidl = StoreForwardMessage({"--no-smtp-auth"});
     const std::string tmpl = "Standard user complaint.txt";
 
     struct Case {
@@ -367,7 +365,7 @@ TEST_F(SendCommand, RefusedRequestsSendNothing)
         EXPECT_TRUE(Contains(run.Err, c.Error)) << run.Err;
         EXPECT_TRUE(run.Out.empty()) << run.Out;
     }
-    EXPECT_EQ(ReceivedCount(*smtp), 0);
+    EXPECT_EQ(ReceivedCount(*Smtp), 0);
 }
 
 TEST_F(SendCommand, DirectDeliveryAsksTheSystemDnsServersInTurn)
@@ -391,13 +389,14 @@ TEST_F(SendCommand, DirectDeliveryAsksTheSystemDnsServersInTurn)
     TTestServer dns("dns-dnsmasq.sh", {"127.0.53.2", "53", "test.example", "20:mx20.test.example:127.0.25.20",
                                        "10:mx10.test.example:127.0.25.10"});
     ASSERT_TRUE(dns.Started()) << dns.Output();
-    auto mx20 = StartSmtp(25, false, "127.0.25.20");
+    auto mx20 = SmtpServer(25, false, "127.0.25.20");
     ASSERT_TRUE(mx20->Started()) << mx20->Output();
-    auto mx10 = StartSmtp(25, false, "127.0.25.10");
+    auto mx10 = SmtpServer(25, false, "127.0.25.10");
     ASSERT_TRUE(mx10->Started()) << mx10->Output();
 
     StartDovecot({CorpusMessage("0016.eml")});
-    AddAccount(FreePort(), {}, "", "3"); // no SMTP server: direct delivery needs none
+    SmtpPort = FreePort(); // no SMTP server: direct delivery needs none
+    AddAccount({}, "", "3");
     const std::string uidl = CheckOneMessage();
 
     TRunResult forward = withTestResolver({QUORVIX_CLI, "--home", Home.Folder(), "forward", "--account", kAccount,
