@@ -238,6 +238,37 @@ TEST_F(SendCommand, KillRuleComplainsWhenTheRekillPassDeletes)
     CheckKilledWithComplaint(1);
 }
 
+// Nothing listens on the SMTP port: the failed connection is counted once for both kills,
+// the kills stand, and no message is flagged as complained about.
+TEST_F(SendCommand, KillRulesWithTheSmtpServerDownFailOnce)
+{
+    StartDovecot({Pop3TestMessage("0002.eml"), Pop3TestMessage("0027.eml")});
+    SmtpPort = FreePort();
+    AddAccount({"--read-mode", "3"});
+    AddComplainRule();
+    TRunResult rule = Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
+                           "023anlin", "--action", "4", "--recipients", "5"});
+    ASSERT_EQ(rule.ExitCode, 0) << rule.Err;
+
+    TRunResult check = Run({"check"});
+    EXPECT_EQ(check.ExitCode, 1) << check.Out << check.Err;
+    int failures = 0;
+    for (const auto& row : OutputRows(check.Out))
+        failures += row.size() == 2 && row[1] == "!连接发送邮件服务器 127.0.0.1 失败。";
+    EXPECT_EQ(failures, 1) << check.Out;
+    EXPECT_FALSE(Contains(check.Out, "正发送投诉邮件到")) << check.Out;
+    EXPECT_TRUE(HasOutputLine(check.Out, Status("!检查完毕，出现错误。没有发现新邮件。共杀除了 2 封邮件。")))
+        << check.Out;
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& m : messages) {
+        ASSERT_GE(m.size(), 4u);
+        EXPECT_EQ(m[2], "2");
+        EXPECT_EQ(m[3], "4");
+    }
+    EXPECT_EQ(ServerMessageCount(), 0);
+}
+
 TEST_F(SendCommand, ForwardKeepsTheStoredContentTypeAndTheChineseSubject)
 {
     // The account asks for authentication; the server offers none, so none is tried.
