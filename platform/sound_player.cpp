@@ -9,6 +9,7 @@
 #include <QMediaDevices>
 #include <QPointer>
 #include <QSoundEffect>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -20,11 +21,8 @@ constexpr int kLongestWaitMs = 60000;
 // The last sound started; it lives on after the call until it ends.
 QPointer<QSoundEffect> lingering;
 
-QSoundEffect* Start(const std::string& file)
+QSoundEffect* Start(const QString& path)
 {
-    QString path = QString::fromStdString(CodePageToUtf8(file));
-    if (!QFileInfo(path).isFile())
-        return nullptr;
     auto* effect = new QSoundEffect(QCoreApplication::instance());
     QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
         if (!effect->isPlaying())
@@ -54,15 +52,21 @@ void WaitForEnd(QSoundEffect* effect)
 
 void PlaySoundsInOrder(const std::vector<std::string>& files)
 {
-    if (files.empty() || !QCoreApplication::instance() || QMediaDevices::defaultAudioOutput().isNull())
+    QStringList existing;
+    for (const auto& file : files) {
+        QString path = QString::fromStdString(CodePageToUtf8(file));
+        if (QFileInfo(path).isFile())
+            existing << path;
+    }
+    // The audio system is asked only when there is something to play: without a sound
+    // server it complains on standard error.
+    if (existing.isEmpty() || !QCoreApplication::instance() || QMediaDevices::defaultAudioOutput().isNull())
         return;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (qsizetype i = 0; i < existing.size(); ++i) {
         if (lingering && lingering->isPlaying())
             continue;
-        QSoundEffect* effect = Start(files[i]);
-        if (!effect)
-            continue;
-        if (i + 1 < files.size())
+        QSoundEffect* effect = Start(existing[i]);
+        if (i + 1 < existing.size())
             WaitForEnd(effect);
         else
             lingering = effect;
