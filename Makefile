@@ -1,9 +1,9 @@
-# The two commands of the README: `make run` and `make test`.
+# The commands of the README: `make run`, `make test` and `make demo`.
 JOBS ?= 2
 RUN_DIR := build/run
 TEST_DIR := build/test
 
-.PHONY: run test fuzz deps build-run build-test clean
+.PHONY: run test demo fuzz deps build-run build-test clean
 
 deps:
 	@scripts/install-deps.sh
@@ -28,6 +28,12 @@ test: build-test
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) tests/fuzz/run.sh
+
+# Only what the demo runs: the command-line program and the rule module.
+demo: deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIX_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target quorvix-cli Filters
+	scripts/demo.sh $(RUN_DIR)
 
 clean:
 	rm -rf build
