@@ -1,0 +1,402 @@
+// The check scheduler against real servers: in this process with a host that records
+// what it is told, and through quorvix-cli check.
+#include "checking/abort_signal.h"
+#include "checking/check_accounts.h"
+#include "checking/check_host.h"
+#include "checking/pop3_client.h"
+#include "platform/codec.h"
+#include "storage/accounts_file.h"
+#include "storage/inbox_file.h"
+#include "test_server.h"
+
+#include "support/cli_output.h"
+#include "support/scoped_env.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const char kPassword[] = "secret";
+const char kKilledSender[] = "jbshvnthwigaf"; // the sender of 0027.eml, the third message
+const char* const kMessages[] = {"0001.eml", "0002.eml", "0027.eml"};
+
+class TRecordingHost : public TCheckHost {
+public:
+    void ShowStatus(std::int32_t, const std::string& text, bool error) override
+    {
+        const std::string line = (error ? "!" : "") + CodePageToUtf8(text);
+        Statuses.push_back(line);
+        if (OnStatus)
+            OnStatus(line);
+    }
+    void WriteLog(const std::string& text, bool error) override
+    {
+        Log.push_back((error ? "!" : "") + CodePageToUtf8(text));
+    }
+    void AccountStarted(std::int32_t) override { ++Started; }
+    void StoreNewMessage(TInboxFile& inbox, TMessageRecord& message) override { inbox.Append(message); }
+    void MarkKilled(TInboxFile& inbox, std::int64_t position) override { inbox.SetStatusAt(kKilledFolder, position); }
+    void RemoveMessage(TInboxFile& inbox, std::int64_t position) override { inbox.DeleteMessageAt(position); }
+    void AddFlags(TInboxFile&, std::int64_t, std::uint16_t) override {}
+    bool NewMailPromptAllowed() const override { return false; }
+    bool NewMailPromptOpen() const override { return false; }
+    bool HiddenInTray() const override { return false; }
+    void AddNewMailPromptLine(const std::string&) override {}
+    // The scheduler takes each thread's end through the thread's own host.
+    void CheckEnded(std::int32_t, const TCheckAccountResults&) override { ADD_FAILURE() << "CheckEnded reached"; }
+    void ShowBatchSummary(const std::string& text) override
+    {
+        Summaries.push_back(CodePageToUtf8(text));
+        Loop.quit();
+    }
+
+    // Runs the loop until that many batches have ended.
+    void WaitForBatches(std::size_t count)
+    {
+        while (Summaries.size() < count)
+            Loop.exec();
+    }
+
+    std::vector<std::string> Statuses;
+    std::vector<std::string> Log;
+    std::vector<std::string> Summaries;
+    int Started = 0;
+    std::function<void(const std::string&)> OnStatus;
+    QEventLoop Loop;
+};
+
+// One account on a POP3 server of the tests, checked in this process.
+class CheckScheduler : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(RunCli(Home.Folder(), {"init"}).ExitCode, 0); }
+
+    void StartDovecot()
+    {
+        const int port = FreePort();
+        std::vector<std::string> args = {std::to_string(port), std::to_string(FreePort()), "bob", kPassword};
+        for (const char* m : kMessages)
+            args.push_back(Pop3TestMessage(m));
+        Server = std::make_unique<TTestServer>("pop3-dovecot.sh", args);
+        ASSERT_TRUE(Server->Started()) << Server->Output();
+        AddAccount(port);
+    }
+
+    // rules: the scripted server's rules array.
+    void StartScripted(const std::string& rules)
+    {
+        std::string messages;
+        for (const char* m : kMessages)
+            messages += std::string(messages.empty() ? "" : ", ") + "\"" + Pop3TestMessage(m) + "\"";
+        WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [" + messages +
+                                              "], \"rules\": " + rules + "}");
+        const int port = FreePort();
+        Server = std::make_unique<TTestServer>("pop3-scripted.sh",
+                                               std::vector<std::string>{std::to_string(port), Home("pop3.json")});
+        ASSERT_TRUE(Server->Started()) << Server->Output();
+        AddAccount(port);
+    }
+
+    void AddAccount(int port)
+    {
+        Account.InitFromDefaults();
+        Account.AccountName = "Work";
+        Account.IncomingHost = "127.0.0.1";
+        Account.IncomingPort = port;
+        Account.IncomingUserName = "bob";
+        Account.IncomingPassword = kPassword;
+        Account.General.ReadMode = 3;
+        Account.General.Timeout = 30; // longer than the force stop waits
+        ASSERT_TRUE(TAccountsFile().AddAccount(Account));
+    }
+
+    TCheckAccountParas CheckRequest() const { return TCheckAccountParas(Account.Id, true, false); }
+
+    TCheckAccountParas KillRequest(const std::string& uidl) const
+    {
+        TCheckAccountParas request(Account.Id, true, false);
+        request.AddKill(TKillMessagePara{uidl, -1, 3, 0});
+        return request;
+    }
+
+    // Folder of each live record of the inbox file, by UIDL.
+    std::map<std::string, int> Folders() const
+    {
+        std::map<std::string, int> folders;
+        TInboxFile inbox(Account.Id);
+        TMessageRecord m;
+        inbox.ResetView();
+        while (!inbox.AtEnd()) {
+            inbox.ReadNextSelected(m, 0);
+            if (m.IsValid())
+                folders[m.Uidl()] = m.Status;
+            inbox.GoToNext();
+        }
+        inbox.EndScan();
+        return folders;
+    }
+
+    std::vector<std::string> UidlsOnServer() const
+    {
+        TAbortSignal abort;
+        TPop3Client pop3(abort);
+        std::vector<std::string> uidls;
+        std::vector<TUidlListEntry> listing;
+        if (pop3.Connect("127.0.0.1", Account.IncomingPort, false) && pop3.Login("bob", kPassword, false) &&
+            pop3.UidlListing(listing))
+            for (const auto& entry : listing)
+                uidls.push_back(entry.Uidl);
+        pop3.Quit();
+        return uidls;
+    }
+
+    TTempHome Home;
+    std::unique_ptr<TTestServer> Server;
+    TAccountRecord Account;
+    int Argc = 1;
+    char Name[5] = "test";
+    char* Argv[2] = {Name, nullptr};
+    QCoreApplication Application{Argc, Argv};
+};
+
+} // namespace
+
+// While the account is being checked, a timed check is dropped and two kill requests
+// wait in one pending request: one more thread kills both when the check has ended.
+TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
+{
+    StartDovecot();
+    TRecordingHost host;
+    TCheckAccounts scheduler(host);
+    scheduler.Check({CheckRequest()});
+    host.WaitForBatches(1);
+    auto folders = Folders();
+    ASSERT_EQ(folders.size(), 3u);
+    const std::string first = folders.begin()->first;
+    const std::string second = std::next(folders.begin())->first;
+    const std::string kept = std::next(folders.begin(), 2)->first;
+
+    host.Started = 0;
+    bool queued = false;
+    host.OnStatus = [&](const std::string&) {
+        // The worker waits for this call: its account is busy for sure.
+        if (std::exchange(queued, true))
+            return;
+        scheduler.Check({CheckRequest()});
+        scheduler.Check({KillRequest(first)});
+        scheduler.Check({CheckRequest()});
+        scheduler.Check({KillRequest(second)});
+        EXPECT_TRUE(scheduler.IsAccountBusy(Account.Id));
+    };
+    scheduler.Check({CheckRequest()});
+    host.WaitForBatches(2);
+
+    EXPECT_EQ(host.Started, 2);
+    EXPECT_EQ(host.Summaries.size(), 2u);
+    EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "开始杀除帐户 Work 服务器上的邮件..."), 1);
+    EXPECT_EQ(UidlsOnServer(), std::vector<std::string>{kept});
+    folders = Folders();
+    EXPECT_EQ(folders[first], kKilledFolder);
+    EXPECT_EQ(folders[second], kKilledFolder);
+    EXPECT_EQ(folders[kept], kInboxFolder);
+    EXPECT_FALSE(scheduler.IsBusy());
+}
+
+// A thread that waits for a silent server is given up after the force stop's wait, not
+// killed: nothing more of it is shown, the batch says it was cancelled, and a check of
+// the same account asked for at once runs once that thread has finished.
+TEST_F(CheckScheduler, ForceStopGivesUpAStuckThreadAndTheAccountIsCheckedAgain)
+{
+    StartScripted(R"([{"command": "RETR 3", "action": "silent", "times": 1}])");
+    TRecordingHost host;
+    TCheckAccounts scheduler(host);
+    bool stopping = false;
+    host.OnStatus = [&](const std::string& text) {
+        if (text == "正读取第 3 封邮件信息..." && !std::exchange(stopping, true))
+            QTimer::singleShot(0, &Application, [&] {
+                scheduler.ForceStop(Account.Id);
+                scheduler.Check({CheckRequest()});
+            });
+    };
+    scheduler.Check({CheckRequest()});
+    host.WaitForBatches(2);
+
+    EXPECT_NE(host.Summaries[0].find("，用户取消，没有发现新邮件"), std::string::npos) << host.Summaries[0];
+    EXPECT_NE(std::find(host.Log.begin(), host.Log.end(), "!用户强行停止检查 Work。"), host.Log.end());
+    const auto forced = std::find(host.Statuses.begin(), host.Statuses.end(), "!用户强行停止检查。");
+    ASSERT_NE(forced, host.Statuses.end());
+    ASSERT_NE(std::next(forced), host.Statuses.end());
+    EXPECT_EQ(*std::next(forced), "正连接 Work ...");
+    EXPECT_EQ(host.Statuses.back(), "检查完毕。共检查到 3 封新邮件。");
+    EXPECT_EQ(host.Summaries[1].find("，用户取消"), std::string::npos) << host.Summaries[1];
+    EXPECT_EQ(Folders().size(), 3u);
+}
+
+namespace {
+
+// quorvix-cli check with several accounts.
+class CheckSchedulerCli : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(Run({"init"}).ExitCode, 0); }
+
+    TRunResult Run(const std::vector<std::string>& args, const std::string& input = "") const
+    {
+        return RunCli(Home.Folder(), args, input);
+    }
+
+    // One Dovecot with every user, each with the three messages.
+    void StartDovecot(const std::vector<std::string>& users)
+    {
+        Port = FreePort();
+        std::string list;
+        for (const auto& user : users)
+            list += (list.empty() ? "" : ",") + user;
+        std::vector<std::string> args = {std::to_string(Port), std::to_string(FreePort()), list, kPassword};
+        for (const char* m : kMessages)
+            args.push_back(Pop3TestMessage(m));
+        Server = std::make_unique<TTestServer>("pop3-dovecot.sh", args);
+        ASSERT_TRUE(Server->Started()) << Server->Output();
+        for (const auto& user : users) {
+            TRunResult added = Run({"account", "add", "--name", user, "--host", "127.0.0.1", "--port",
+                                    std::to_string(Port), "--user", user, "--password-stdin", "--read-mode", "3",
+                                    "--timeout", "20"},
+                                   std::string(kPassword) + "\n");
+            ASSERT_EQ(added.ExitCode, 0) << added.Err;
+        }
+    }
+
+    TTempHome Home;
+    std::unique_ptr<TTestServer> Server;
+    int Port = 0;
+};
+
+} // namespace
+
+// Four accounts, two threads at most: never more than two checks run at once, all four
+// are checked, the batch summary comes once, last, and the hit counts of the rule that
+// matched are added to the filters file.
+TEST_F(CheckSchedulerCli, FourAccountsTwoAtATime)
+{
+    StartDovecot({"ann", "ben", "cat", "dan"});
+    TRunResult rule = Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
+                           kKilledSender, "--action", "3"});
+    ASSERT_EQ(rule.ExitCode, 0) << rule.Err;
+    const std::string rulePosition = rule.Out.substr(0, rule.Out.find('\n'));
+    ASSERT_EQ(Run({"settings", "set", "MaxCheckingThreadCount", "2"}).ExitCode, 0);
+
+    TRunResult run = Run({"check"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    int running = 0, most = 0, ended = 0, summaries = 0;
+    for (const auto& row : OutputRows(run.Out)) {
+        if (row.size() != 2)
+            continue;
+        if (row[0] == "*" && row[1].rfind("开始检查 ", 0) == 0)
+            most = std::max(most, ++running);
+        if (row[0] == "*" && row[1].find(" 完毕。共检查到 2 封新邮件。共杀除了 1 封邮件。") != std::string::npos) {
+            --running;
+            ++ended;
+        }
+        summaries += row[0] == "=";
+    }
+    EXPECT_LE(most, 2) << run.Out;
+    EXPECT_EQ(ended, 4) << run.Out;
+    EXPECT_EQ(summaries, 1) << run.Out;
+    ASSERT_FALSE(OutputRows(run.Out).empty());
+    const auto last = OutputRows(run.Out).back();
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0], "=");
+    EXPECT_NE(last[1].find("，发现了 8 封新邮件，杀除了 4 封邮件"), std::string::npos) << last[1];
+
+    std::map<std::string, std::string> hits;
+    for (const auto& row : OutputRows(Run({"filters", "list"}).Out))
+        if (row.size() >= 8 && row[7] != "0")
+            hits[row[0]] = row[7];
+    EXPECT_EQ(hits, (std::map<std::string, std::string>{{rulePosition, "4"}}));
+}
+
+// One Ctrl-C while the server keeps silent: the check does not stop by itself, so it is
+// given up after the force stop's wait; the summary says the batch was cancelled, and
+// the next check of the account works.
+TEST_F(CheckSchedulerCli, InterruptGivesUpACheckStuckOnASilentServer)
+{
+    WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [\"" +
+                                          Pop3TestMessage("0001.eml") + "\", \"" + Pop3TestMessage("0002.eml") +
+                                          "\"], \"rules\": [{\"command\": \"RETR 2\", \"action\": \"silent\", "
+                                          "\"times\": 1}]}");
+    Port = FreePort();
+    Server = std::make_unique<TTestServer>("pop3-scripted.sh",
+                                           std::vector<std::string>{std::to_string(Port), Home("pop3.json")});
+    ASSERT_TRUE(Server->Started()) << Server->Output();
+    ASSERT_EQ(Run({"account", "add", "--name", "Work", "--host", "127.0.0.1", "--port", std::to_string(Port), "--user",
+                   "bob", "--password-stdin", "--read-mode", "3", "--timeout", "60"},
+                  "secret\n")
+                  .ExitCode,
+              0);
+
+    const std::string script = "\"$0\" --home \"$1\" check & pid=$!; "
+                               "until grep -q '^RETR 2$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
+                               "kill -INT $pid; wait $pid; echo \"exit=$?\"";
+    TRunResult run = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, Home.Folder(), Home("commands.log")});
+    EXPECT_TRUE(HasOutputLine(run.Out, "Work\t!用户强行停止检查。")) << run.Out << run.Err;
+    EXPECT_TRUE(HasOutputLine(run.Out, "*\t用户强行停止检查 Work。")) << run.Out;
+    EXPECT_TRUE(HasOutputLine(run.Out, "exit=1")) << run.Out;
+    const auto rows = OutputRows(run.Out);
+    ASSERT_GE(rows.size(), 2u);
+    const auto summary = rows[rows.size() - 2];
+    ASSERT_EQ(summary.size(), 2u) << run.Out;
+    EXPECT_EQ(summary[0], "=");
+    EXPECT_NE(summary[1].find("，用户取消，没有发现新邮件"), std::string::npos) << summary[1];
+
+    TRunResult again = Run({"check"});
+    EXPECT_EQ(again.ExitCode, 0) << again.Out;
+    EXPECT_TRUE(HasOutputLine(again.Out, "Work\t检查完毕。共检查到 2 封新邮件。")) << again.Out;
+}
+
+// Dial-up settings on a system without nmcli: nothing is dialled and the account is
+// checked over the connection there is. With nmcli the batch asks it for the account's
+// entry first.
+TEST_F(CheckSchedulerCli, DialUpOnlyWhereNetworkManagerIs)
+{
+    StartDovecot({"bob"});
+    std::int32_t id = 0;
+    ASSERT_TRUE(TAccountsFile().FindIdByName("bob", id));
+    TAccountRecord account;
+    ASSERT_TRUE(TAccountsFile().FindById(account, id));
+    account.OwnConnectionSettings = true;
+    account.General.ConnectionType = 1;
+    account.General.DialUpIfNotConnected = true;
+    account.General.DialUpEntry = "Modem";
+    account.General.AutoHangUp = true;
+
+    // A stand-in that only logs how it was called.
+    const std::string bin = Home("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    WriteFileBytes(bin + "/nmcli", "#!/bin/sh\necho \"$*\" >> \"" + Home("nmcli.log") + "\"\n");
+    ASSERT_EQ(chmod((bin + "/nmcli").c_str(), 0755), 0);
+
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "nmcli" : "no nmcli");
+        // A fresh account each time, so that every message is new.
+        ASSERT_EQ(Run({"account", "remove", "bob"}).ExitCode, 0);
+        ASSERT_TRUE(TAccountsFile().AddAccount(account));
+        TScopedEnv path("PATH", present ? bin : Home("empty"));
+        TRunResult run = Run({"check"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+        EXPECT_TRUE(HasOutputLine(run.Out, "bob\t检查完毕。共检查到 3 封新邮件。")) << run.Out;
+        const std::string calls = ReadFileBytes(Home("nmcli.log"));
+        if (present)
+            EXPECT_NE(calls.find("Modem"), std::string::npos) << calls;
+        else
+            EXPECT_EQ(calls, "");
+    }
+}
