@@ -400,3 +400,30 @@ TEST_F(CheckSchedulerCli, DialUpOnlyWhereNetworkManagerIs)
             EXPECT_EQ(calls, "");
     }
 }
+
+// check --watch with a one-minute interval: the first tick checks the account and prints
+// the batch summary; Ctrl-C while nothing runs ends the watch with success. Without
+// anything scheduled it refuses at once.
+TEST_F(CheckSchedulerCli, WatchChecksOnTheMinuteTickUntilInterrupted)
+{
+    StartDovecot({"bob"});
+    ASSERT_EQ(Run({"settings", "set", "Suspend", "1"}).ExitCode, 0);
+    TRunResult suspended = Run({"check", "--watch"});
+    EXPECT_EQ(suspended.ExitCode, 1);
+    EXPECT_FALSE(suspended.Err.empty());
+    ASSERT_EQ(Run({"settings", "set", "Suspend", "0"}).ExitCode, 0);
+    ASSERT_EQ(Run({"settings", "set", "IntervalMinutes", "1"}).ExitCode, 0);
+
+    // Waits for the summary (at most 150 s), then interrupts.
+    const std::string script = "\"$0\" --home \"$1\" check --watch > \"$2\" & pid=$!; n=0; "
+                               "until grep -q '^=' \"$2\" || ! kill -0 $pid || [ $n -ge 1500 ]; "
+                               "do sleep 0.1; n=$((n+1)); done; "
+                               "kill -INT $pid; wait $pid; echo \"exit=$?\"; cat \"$2\"";
+    TRunResult run = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, Home.Folder(), Home("watch.out")});
+    EXPECT_TRUE(HasOutputLine(run.Out, "exit=0")) << run.Out << run.Err;
+    EXPECT_TRUE(HasOutputLine(run.Out, "bob\t检查完毕。共检查到 3 封新邮件。")) << run.Out;
+    int summaries = 0;
+    for (const auto& row : OutputRows(run.Out))
+        summaries += !row.empty() && row[0] == "=";
+    EXPECT_EQ(summaries, 1) << run.Out;
+}
