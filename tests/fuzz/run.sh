@@ -36,6 +36,9 @@ else
   done
 fi
 
+# The targets' homes take and drop files for every input: a memory file system is faster.
+[ -w /dev/shm ] && export TMPDIR=/dev/shm
+
 failed=0
 summary=()
 for t in "${targets[@]}"; do
@@ -44,10 +47,13 @@ for t in "${targets[@]}"; do
   artifacts=$build/artifacts/$t/
   mkdir -p "$corpus" "$work" "$artifacts"
   rm -f "$work"/*
-  seeds=()
+  # Seeds up to 64 KB: GMime's parser takes time quadratic in the length of one folded
+  # header field under ASan (its reallocations copy), and the larger sample messages have
+  # such fields of 100-200 KB, which would stop the run at once as slow inputs.
   for dir in $(seeds_for "$t"); do
-    # Only the files: the seed folders may hold sub-folders and manifests.
-    find "$dir" -maxdepth 2 -type f \( -name '*.eml' -o -name 'prefs.js' \) -exec cp {} "$work"/ \;
+    find "$dir" -maxdepth 2 -type f \( -name '*.eml' -o -name 'prefs.js' \) -size -65k | while read -r f; do
+      cp "$f" "$work/seed-$(sha1sum <"$f" | cut -c1-16)"
+    done
   done
   echo "== $t (${seconds}s)"
   log=$build/work/$t.log
