@@ -22,13 +22,16 @@ bench_dovecot_start
 bench_home "$work/home" 2
 bench_time qx_headers "$cli" --home "$work/home" check >"$work/check1.out"
 bench_time qx_again "$cli" --home "$work/home" check >"$work/check2.out"
-bench_time curl_top bench_curl top "$n"
-bench_time curl_uidl bench_curl uidl "$n"
+bench_curl_config top "$n"
+bench_time curl_top curl -K "$work/curl.conf"
+bench_curl_config uidl "$n"
+bench_time curl_uidl curl -K "$work/curl.conf"
 
 bench_dovecot_start
 bench_home "$work/home" 3
 bench_time qx_whole "$cli" --home "$work/home" check >"$work/check3.out"
-bench_time curl_retr bench_curl retr "$n"
+bench_curl_config retr "$n"
+bench_time curl_retr curl -K "$work/curl.conf"
 
 stored=$("$cli" --home "$work/home" messages list | wc -l)
 printf '%d messages (%d stored by the whole-message check)\n\n' "$n" "$stored"

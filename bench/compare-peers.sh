@@ -51,7 +51,8 @@ RC
 }
 
 run_curl() { # top|retr
-  bench_time t bench_curl "$1" "$n"
+  bench_curl_config "$1" "$n"
+  bench_time t curl -K "$work/curl.conf"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : sprintf("%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }

@@ -43,11 +43,19 @@ PY
 }
 
 # bench_dovecot_start: a fresh mailbox holding the files of $work/messages; sets $pop3_port.
+# A port taken between free_port and Dovecot's bind fails the start: then again with new ports.
 bench_dovecot_start() {
-  bench_dovecot_stop
-  pop3_port=$(free_port)
-  "$servers/pop3-dovecot.sh" start "$work/pop3" "$pop3_port" "$(free_port)" \
-    "$bench_user" "$bench_password" "$work"/messages/*.eml >/dev/null
+  local attempt
+  for attempt in 1 2 3; do
+    bench_dovecot_stop
+    pop3_port=$(free_port)
+    if "$servers/pop3-dovecot.sh" start "$work/pop3" "$pop3_port" "$(free_port)" \
+      "$bench_user" "$bench_password" "$work"/messages/*.eml >/dev/null 2>"$work/dovecot-start.log"; then
+      return 0
+    fi
+  done
+  cat "$work/dovecot-start.log" >&2
+  return 1
 }
 
 bench_dovecot_stop() {
@@ -65,26 +73,25 @@ bench_home() {
     --port "$pop3_port" --user "$bench_user" --password-stdin --read-mode "$2" --timeout 300 >/dev/null
 }
 
-# bench_curl uidl|top|retr N: curl over one POP3 session: the UIDL list, or TOP n 0 or RETR n
-# for every message.
-bench_curl() {
-  local kind=$1 n=$2 i config=$work/curl.conf
-  if [[ $kind == uidl ]]; then
-    curl -s -u "$bench_user:$bench_password" -X UIDL -o /dev/null "pop3://127.0.0.1:$pop3_port/"
-    return
-  fi
+# bench_curl_config uidl|top|retr N: writes $work/curl.conf for one POP3 session of curl: the
+# UIDL list, or TOP n 0 or RETR n for every message; then time `curl -K "$work/curl.conf"`.
+bench_curl_config() {
+  local kind=$1 n=$2 i
   {
     printf 'user = "%s:%s"\nsilent\n' "$bench_user" "$bench_password"
-    [[ $kind == top ]] && printf 'request = "TOP"\n'
-    for ((i = 1; i <= n; i++)); do
-      if [[ $kind == top ]]; then
-        printf 'url = "pop3://127.0.0.1:%s/%d%%200"\noutput = /dev/null\n' "$pop3_port" "$i"
-      else
-        printf 'url = "pop3://127.0.0.1:%s/%d"\noutput = /dev/null\n' "$pop3_port" "$i"
-      fi
-    done
-  } >"$config"
-  curl -K "$config"
+    case $kind in
+      uidl) printf 'request = "UIDL"\nurl = "pop3://127.0.0.1:%s/"\noutput = /dev/null\n' "$pop3_port" ;;
+      top)
+        printf 'request = "TOP"\n'
+        for ((i = 1; i <= n; i++)); do
+          printf 'url = "pop3://127.0.0.1:%s/%d%%200"\noutput = /dev/null\n' "$pop3_port" "$i"
+        done ;;
+      retr)
+        for ((i = 1; i <= n; i++)); do
+          printf 'url = "pop3://127.0.0.1:%s/%d"\noutput = /dev/null\n' "$pop3_port" "$i"
+        done ;;
+    esac
+  } >"$work/curl.conf"
 }
 
 # bench_time VAR COMMAND...: runs the command and puts its wall time in seconds into VAR.
