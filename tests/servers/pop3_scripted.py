@@ -12,6 +12,8 @@ commands.log beside the config). The config:
                        A is "err" (-ERR), "drop" (+OK and B bytes of the reply, then the
                        connection is closed), "silent" (no reply at all) or "huge" (a
                        reply line of B bytes); a rule with "times" applies that many times.
+  drop_at              N: the N-th command the process receives (counting from 1, over
+                       every session) closes the connection without a reply.
 State lives as long as the process: messages deleted in one session stay deleted.
 """
 import hashlib
@@ -87,6 +89,10 @@ class Handler(socketserver.StreamRequestHandler):
             line = raw.rstrip(b"\r\n").decode("latin-1")
             with open(self.server.log_path, "a") as log:
                 log.write(line + "\n")
+            with lock:
+                self.server.command_count += 1
+                if self.server.command_count == config.get("drop_at"):
+                    return
             rule = self.rule_for(line)
             if rule:
                 action = rule["action"]
@@ -174,6 +180,7 @@ def main():
     port, config_path = int(sys.argv[1]), sys.argv[2]
     server = Server(("127.0.0.1", port), Handler)
     server.config = load(config_path)
+    server.command_count = 0
     server.log_path = os.path.join(os.path.dirname(os.path.abspath(config_path)), "commands.log")
     server.serve_forever()
 
