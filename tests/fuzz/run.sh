@@ -57,7 +57,7 @@ for t in "${targets[@]}"; do
   done
   echo "== $t (${seconds}s)"
   log=$build/work/$t.log
-  "$build/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts" "$work" "$corpus" >"$log" 2>&1
   status=$?
   execs=$(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "$log")
@@ -68,7 +68,7 @@ for t in "${targets[@]}"; do
   # The saved corpus, minimised: the old entries and the new ones merged afresh.
   merged=$build/merged/$t
   rm -rf "$merged" && mkdir -p "$merged"
-  "$build/fuzz_$t" -merge=1 -timeout=1 -rss_limit_mb=2048 "$merged" "$corpus" "$work" >"$log.merge" 2>&1 &&
+  "$build/tests/fuzz/fuzz_$t" -merge=1 -timeout=1 -rss_limit_mb=2048 "$merged" "$corpus" "$work" >"$log.merge" 2>&1 &&
     rm -rf "$corpus" && mv "$merged" "$corpus"
   files=$(find "$corpus" -type f | wc -l)
   bytes=$(du -sb "$corpus" | cut -f1)
