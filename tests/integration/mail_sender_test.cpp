@@ -77,6 +77,9 @@ TEST(MailSender, AutomaticComplaintGoesToEachRecipientBitInOrder)
     }
     EXPECT_EQ(results.ComplaintsSentCount, sent);
     EXPECT_EQ(results.ErrorCount, 0);
-    EXPECT_FALSE(std::filesystem::exists(smtp.Folder() + "mail/" + std::to_string(1000000 + sent + 1).substr(1) + ".eml"));
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(smtp.Folder() + "mail"))
+        kept += entry.path().extension() == ".eml";
+    EXPECT_EQ(kept, sent);
     sender.Close();
 }
