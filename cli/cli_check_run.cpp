@@ -52,14 +52,12 @@ public:
 private:
     void Interrupt();
     void BatchEnded();
-    void ForceStopTheStuck();
 
     int Argc = 1;
     char Name[12] = "quorvix-cli";
     char* Argv[2] = {Name, nullptr};
     // The transport's TLS and the workers' blocking calls to the main thread need it.
     QCoreApplication Application{Argc, Argv};
-    std::vector<std::int32_t> Ids;
     std::unique_ptr<QSocketNotifier> Notifier;
     TCliCheckHost Host{[this] { BatchEnded(); }};
     std::unique_ptr<TCheckAccounts> Accounts;
@@ -70,11 +68,10 @@ private:
 };
 
 TCliCheckRun::TCliCheckRun(const std::vector<std::int32_t>& accountIds)
-    : Ids(accountIds)
+    : Accounts(std::make_unique<TCheckAccounts>(Host))
 {
-    Accounts = std::make_unique<TCheckAccounts>(Host);
     // Named accounts are checked whether active or not.
-    for (std::int32_t id : Ids)
+    for (std::int32_t id : accountIds)
         Accounts->AddAccount(id);
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, gInterruptPipe) != 0)
         return;
@@ -85,8 +82,8 @@ TCliCheckRun::TCliCheckRun(const std::vector<std::int32_t>& accountIds)
 
 TCliCheckRun::~TCliCheckRun()
 {
-    // Waits for threads that were given up; they free themselves with deleteLater,
-    // which needs the loop they were ended in.
+    // The scheduler waits for any thread still finishing; the threads free themselves
+    // with deleteLater, which needs the loop they ended in.
     Accounts.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!Notifier)
@@ -113,19 +110,8 @@ void TCliCheckRun::Interrupt()
         return;
     }
     Accounts->StopAll();
-    if (!Accounts->IsBusy()) {
+    if (!Accounts->IsBusy())
         Loop.quit();
-        return;
-    }
-    // Not from here: the force stop waits, and a second Ctrl-C must reach us meanwhile.
-    QTimer::singleShot(0, &Application, [this] { ForceStopTheStuck(); });
-}
-
-void TCliCheckRun::ForceStopTheStuck()
-{
-    for (std::int32_t id : Ids)
-        if (Accounts->IsAccountBusy(id))
-            Accounts->ForceStop(id);
 }
 
 void TCliCheckRun::BatchEnded()

@@ -7,9 +7,8 @@
 // Both run the requests through the check scheduler the way the main window hands them
 // over: accounts in parallel up to MaxCheckingThreadCount, status and log lines printed
 // as TCliCheckHost prints them, each batch's summary as =<TAB>TEXT. The first Ctrl-C
-// stops the work, and an account that has not stopped 10 s later is given up; a second
-// Ctrl-C also cuts short every wait for a server. They need the home locked and make
-// their own QCoreApplication.
+// stops the work at the threads' next check points; a second one also cuts short every
+// wait for a server. They need the home locked and make their own QCoreApplication.
 
 // One batch of requests. Returns kExitOk when every request ended without failure.
 int RunCheckRequests(const std::vector<TCheckAccountParas>& requests);

@@ -80,6 +80,8 @@ public:
 class CheckScheduler : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(RunCli(Home.Folder(), {"init"}).ExitCode, 0); }
+    // The threads free themselves with deleteLater.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void StartDovecot()
     {
@@ -175,7 +177,7 @@ protected:
 // wait in one pending request: one more thread kills both when the check has ended.
 TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
 {
-    StartDovecot();
+    ASSERT_NO_FATAL_FAILURE(StartDovecot());
     TRecordingHost host;
     TCheckAccounts scheduler(host);
     scheduler.Check({CheckRequest()});
@@ -217,7 +219,7 @@ TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
 // the same account asked for at once runs once that thread has finished.
 TEST_F(CheckScheduler, ForceStopGivesUpAStuckThreadAndTheAccountIsCheckedAgain)
 {
-    StartScripted(R"([{"command": "RETR 3", "action": "silent", "times": 1}])");
+    ASSERT_NO_FATAL_FAILURE(StartScripted(R"([{"command": "RETR 3", "action": "silent", "times": 1}])"));
     TRecordingHost host;
     TCheckAccounts scheduler(host);
     bool stopping = false;
@@ -287,7 +289,7 @@ protected:
 // matched are added to the filters file.
 TEST_F(CheckSchedulerCli, FourAccountsTwoAtATime)
 {
-    StartDovecot({"ann", "ben", "cat", "dan"});
+    ASSERT_NO_FATAL_FAILURE(StartDovecot({"ann", "ben", "cat", "dan"}));
     TRunResult rule = Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
                            kKilledSender, "--action", "3"});
     ASSERT_EQ(rule.ExitCode, 0) << rule.Err;
@@ -324,10 +326,9 @@ TEST_F(CheckSchedulerCli, FourAccountsTwoAtATime)
     EXPECT_EQ(hits, (std::map<std::string, std::string>{{rulePosition, "4"}}));
 }
 
-// One Ctrl-C while the server keeps silent: the check does not stop by itself, so it is
-// given up after the force stop's wait; the summary says the batch was cancelled, and
-// the next check of the account works.
-TEST_F(CheckSchedulerCli, InterruptGivesUpACheckStuckOnASilentServer)
+// One Ctrl-C while the server keeps silent: the check stops once the read has timed out,
+// the batch summary says it was cancelled, and the next check of the account works.
+TEST_F(CheckSchedulerCli, InterruptReportsTheCancelledBatch)
 {
     WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [\"" +
                                           Pop3TestMessage("0001.eml") + "\", \"" + Pop3TestMessage("0002.eml") +
@@ -338,7 +339,7 @@ TEST_F(CheckSchedulerCli, InterruptGivesUpACheckStuckOnASilentServer)
                                            std::vector<std::string>{std::to_string(Port), Home("pop3.json")});
     ASSERT_TRUE(Server->Started()) << Server->Output();
     ASSERT_EQ(Run({"account", "add", "--name", "Work", "--host", "127.0.0.1", "--port", std::to_string(Port), "--user",
-                   "bob", "--password-stdin", "--read-mode", "3", "--timeout", "60"},
+                   "bob", "--password-stdin", "--read-mode", "3", "--timeout", "3"},
                   "secret\n")
                   .ExitCode,
               0);
@@ -347,8 +348,7 @@ TEST_F(CheckSchedulerCli, InterruptGivesUpACheckStuckOnASilentServer)
                                "until grep -q '^RETR 2$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
                                "kill -INT $pid; wait $pid; echo \"exit=$?\"";
     TRunResult run = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, Home.Folder(), Home("commands.log")});
-    EXPECT_TRUE(HasOutputLine(run.Out, "Work\t!用户强行停止检查。")) << run.Out << run.Err;
-    EXPECT_TRUE(HasOutputLine(run.Out, "*\t用户强行停止检查 Work。")) << run.Out;
+    EXPECT_TRUE(HasOutputLine(run.Out, "Work\t!用户取消检查。没有发现新邮件。")) << run.Out << run.Err;
     EXPECT_TRUE(HasOutputLine(run.Out, "exit=1")) << run.Out;
     const auto rows = OutputRows(run.Out);
     ASSERT_GE(rows.size(), 2u);
@@ -367,7 +367,7 @@ TEST_F(CheckSchedulerCli, InterruptGivesUpACheckStuckOnASilentServer)
 // entry first.
 TEST_F(CheckSchedulerCli, DialUpOnlyWhereNetworkManagerIs)
 {
-    StartDovecot({"bob"});
+    ASSERT_NO_FATAL_FAILURE(StartDovecot({"bob"}));
     std::int32_t id = 0;
     ASSERT_TRUE(TAccountsFile().FindIdByName("bob", id));
     TAccountRecord account;
@@ -406,7 +406,7 @@ TEST_F(CheckSchedulerCli, DialUpOnlyWhereNetworkManagerIs)
 // anything scheduled it refuses at once.
 TEST_F(CheckSchedulerCli, WatchChecksOnTheMinuteTickUntilInterrupted)
 {
-    StartDovecot({"bob"});
+    ASSERT_NO_FATAL_FAILURE(StartDovecot({"bob"}));
     ASSERT_EQ(Run({"settings", "set", "Suspend", "1"}).ExitCode, 0);
     TRunResult suspended = Run({"check", "--watch"});
     EXPECT_EQ(suspended.ExitCode, 1);
