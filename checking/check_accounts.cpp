@@ -122,7 +122,7 @@ void TCheckAccounts::Dispatch(const std::vector<TCheckAccountParas>* requests, b
                 DispatchRequest(request, force);
             }
         } else {
-            DispatchCheckAll(force);
+            DispatchCheckAll();
         }
     }
     --DispatchDepth;
@@ -145,7 +145,7 @@ void TCheckAccounts::DispatchRequest(const TCheckAccountParas& request, bool for
     QueueRequest(slot, request);
 }
 
-void TCheckAccounts::DispatchCheckAll(bool force)
+void TCheckAccounts::DispatchCheckAll()
 {
     CheckAllReady = false;
     for (std::size_t i = 0; i < Slots.size() && !StopRequested; ++i) {
@@ -154,7 +154,7 @@ void TCheckAccounts::DispatchCheckAll(bool force)
         if (slot.AccountId < 0)
             continue;
         const TCheckAccountParas request(slot.AccountId, true, false);
-        if (CanStart(slot) && (force || !AtThreadLimit()))
+        if (CanStart(slot) && !AtThreadLimit())
             StartThread(i, request);
         else if (!slot.Thread || !slot.ThreadChecksMail)
             QueueRequest(slot, request);

@@ -88,10 +88,11 @@ private:
         std::optional<TCheckAccountParas> Pending;
     };
 
-    // requests null: check all. force: start even at the thread limit.
+    // requests null: check all. force: start even at the thread limit (for the pending
+    // request started when a thread has ended).
     void Dispatch(const std::vector<TCheckAccountParas>* requests, bool force);
     void DispatchRequest(const TCheckAccountParas& request, bool force);
-    void DispatchCheckAll(bool force);
+    void DispatchCheckAll();
     // The slot's index, letting the message loop run once per slot looked at; -1 when
     // no slot has the account.
     int FindSlot(std::int32_t id);

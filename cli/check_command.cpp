@@ -45,6 +45,8 @@ int RunCheck(TCliArgs& args)
         return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
     if (!LockHome())
         return kExitHomeLocked;
+    if (args.Positional().empty() && !args.Has("--watch"))
+        return RunCheckAll();
     std::vector<std::int32_t> ids;
     if (!AccountIds(args.Positional(), ids))
         return kExitUsage;

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,17 +124,31 @@ void TCliCheckRun::BatchEnded()
 
 } // namespace
 
+namespace {
+
+int RunBatch(const std::vector<std::int32_t>& accountIds, const std::function<void(TCheckAccounts&)>& start)
+{
+    TCliCheckRun run(accountIds);
+    if (!run.Ready())
+        return Fail(kExitFailed, "cannot set up the interrupt handler");
+    start(run.Scheduler());
+    run.Run(false);
+    return run.Succeeded() && !run.Interrupted() ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
 int RunCheckRequests(const std::vector<TCheckAccountParas>& requests)
 {
     std::vector<std::int32_t> ids;
     for (const TCheckAccountParas& request : requests)
         ids.push_back(request.AccountId);
-    TCliCheckRun run(ids);
-    if (!run.Ready())
-        return Fail(kExitFailed, "cannot set up the interrupt handler");
-    run.Scheduler().Check(requests);
-    run.Run(false);
-    return run.Succeeded() && !run.Interrupted() ? kExitOk : kExitFailed;
+    return RunBatch(ids, [&](TCheckAccounts& scheduler) { scheduler.Check(requests); });
+}
+
+int RunCheckAll()
+{
+    return RunBatch({}, [](TCheckAccounts& scheduler) { scheduler.CheckAll(); });
 }
 
 int WatchAccounts(const std::vector<std::int32_t>& accountIds)

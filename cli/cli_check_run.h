@@ -13,6 +13,10 @@
 // One batch of requests. Returns kExitOk when every request ended without failure.
 int RunCheckRequests(const std::vector<TCheckAccountParas>& requests);
 
+// The main window's check of all accounts: every active account. Returns kExitOk when
+// every account ended without failure.
+int RunCheckAll();
+
 // Checks the accounts on the schedule of the settings and of each account, as the main
 // window's minute tick does, until Ctrl-C. Returns kExitOk when every batch ended
 // without failure; kExitFailed at once when nothing is scheduled.
