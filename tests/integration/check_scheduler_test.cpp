@@ -45,6 +45,7 @@ public:
         Log.push_back((error ? "!" : "") + CodePageToUtf8(text));
     }
     void AccountStarted(std::int32_t) override { ++Started; }
+    int MaxCheckingThreadCount() const override { return Limit; }
     void StoreNewMessage(TInboxFile& inbox, TMessageRecord& message) override { inbox.Append(message); }
     void MarkKilled(TInboxFile& inbox, std::int64_t position) override { inbox.SetStatusAt(kKilledFolder, position); }
     void RemoveMessage(TInboxFile& inbox, std::int64_t position) override { inbox.DeleteMessageAt(position); }
@@ -55,6 +56,7 @@ public:
     void AddNewMailPromptLine(const std::string&) override {}
     // The scheduler takes each thread's end through the thread's own host.
     void CheckEnded(std::int32_t, const TCheckAccountResults&) override { ADD_FAILURE() << "CheckEnded reached"; }
+    void ShowBatchStarted(const std::string& text) override { Batches.push_back(CodePageToUtf8(text)); }
     void ShowBatchSummary(const std::string& text) override
     {
         Summaries.push_back(CodePageToUtf8(text));
@@ -70,8 +72,10 @@ public:
 
     std::vector<std::string> Statuses;
     std::vector<std::string> Log;
+    std::vector<std::string> Batches;
     std::vector<std::string> Summaries;
     int Started = 0;
+    int Limit = 10;
     std::function<void(const std::string&)> OnStatus;
     QEventLoop Loop;
 };
@@ -89,33 +93,35 @@ protected:
         std::vector<std::string> args = {std::to_string(port), std::to_string(FreePort()), "bob", kPassword};
         for (const char* m : kMessages)
             args.push_back(Pop3TestMessage(m));
-        Server = std::make_unique<TTestServer>("pop3-dovecot.sh", args);
-        ASSERT_TRUE(Server->Started()) << Server->Output();
-        AddAccount(port);
+        Servers.push_back(std::make_unique<TTestServer>("pop3-dovecot.sh", args));
+        ASSERT_TRUE(Servers.back()->Started()) << Servers.back()->Output();
+        AddAccount(port, "Work", "bob");
     }
 
-    // rules: the scripted server's rules array.
-    void StartScripted(const std::string& rules)
+    // A scripted server for the user and an account named name on it. rules: the
+    // server's rules array.
+    void StartScripted(const std::string& rules, const std::string& name = "Work", const std::string& user = "bob")
     {
         std::string messages;
         for (const char* m : kMessages)
             messages += std::string(messages.empty() ? "" : ", ") + "\"" + Pop3TestMessage(m) + "\"";
-        WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [" + messages +
-                                              "], \"rules\": " + rules + "}");
+        const std::string config = Home(user + ".json");
+        WriteFileBytes(config, "{\"user\": \"" + user + "\", \"password\": \"secret\", \"messages\": [" + messages +
+                                   "], \"rules\": " + rules + "}");
         const int port = FreePort();
-        Server = std::make_unique<TTestServer>("pop3-scripted.sh",
-                                               std::vector<std::string>{std::to_string(port), Home("pop3.json")});
-        ASSERT_TRUE(Server->Started()) << Server->Output();
-        AddAccount(port);
+        Servers.push_back(
+            std::make_unique<TTestServer>("pop3-scripted.sh", std::vector<std::string>{std::to_string(port), config}));
+        ASSERT_TRUE(Servers.back()->Started()) << Servers.back()->Output();
+        AddAccount(port, name, user);
     }
 
-    void AddAccount(int port)
+    void AddAccount(int port, const std::string& name, const std::string& user)
     {
         Account.InitFromDefaults();
-        Account.AccountName = "Work";
+        Account.AccountName = name;
         Account.IncomingHost = "127.0.0.1";
         Account.IncomingPort = port;
-        Account.IncomingUserName = "bob";
+        Account.IncomingUserName = user;
         Account.IncomingPassword = kPassword;
         Account.General.ReadMode = 3;
         Account.General.Timeout = 30; // longer than the force stop waits
@@ -163,8 +169,8 @@ protected:
     }
 
     TTempHome Home;
-    std::unique_ptr<TTestServer> Server;
-    TAccountRecord Account;
+    std::vector<std::unique_ptr<TTestServer>> Servers;
+    TAccountRecord Account; // the last one added
     int Argc = 1;
     char Name[5] = "test";
     char* Argv[2] = {Name, nullptr};
@@ -204,6 +210,8 @@ TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
     host.WaitForBatches(2);
 
     EXPECT_EQ(host.Started, 2);
+    // The kill thread started when the check ended belongs to the same batch.
+    EXPECT_EQ(host.Batches, (std::vector<std::string>{"正检查邮件...", "正检查邮件..."}));
     EXPECT_EQ(host.Summaries.size(), 2u);
     EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "开始杀除帐户 Work 服务器上的邮件..."), 1);
     EXPECT_EQ(UidlsOnServer(), std::vector<std::string>{kept});
@@ -242,6 +250,38 @@ TEST_F(CheckScheduler, ForceStopGivesUpAStuckThreadAndTheAccountIsCheckedAgain)
     EXPECT_EQ(host.Statuses.back(), "检查完毕。共检查到 3 封新邮件。");
     EXPECT_EQ(host.Summaries[1].find("，用户取消"), std::string::npos) << host.Summaries[1];
     EXPECT_EQ(Folders().size(), 3u);
+}
+
+// A request queued for an account whose thread still runs waits for that thread, even
+// when another account's thread ends and frees a place under the limit.
+TEST_F(CheckScheduler, PendingRequestWaitsForItsAccountsOwnThread)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScripted(R"([{"command": "RETR 3", "action": "silent", "times": 1}])", "Stuck", "ann"));
+    const std::int32_t stuck = Account.Id;
+    ASSERT_NO_FATAL_FAILURE(StartScripted("[]", "Quick", "bob"));
+    const std::int32_t quick = Account.Id;
+    TRecordingHost host;
+    host.Limit = 2;
+    TCheckAccounts scheduler(host);
+    int startedWhenQuickEnded = -1;
+    host.OnStatus = [&](const std::string& text) {
+        if (text == "正读取第 3 封邮件信息..." && host.Started == 2) {
+            TCheckAccountParas kill(stuck, true, false);
+            kill.AddKill(TKillMessagePara{"uid-1", -1, 3, 0});
+            scheduler.Check({kill});
+        }
+        if (text == "检查完毕。共检查到 3 封新邮件。")
+            QTimer::singleShot(0, &Application, [&] {
+                startedWhenQuickEnded = host.Started;
+                scheduler.StopAllNow();
+            });
+    };
+    scheduler.Check({TCheckAccountParas(stuck, true, false), TCheckAccountParas(quick, true, false)});
+    host.WaitForBatches(1);
+
+    EXPECT_EQ(startedWhenQuickEnded, 2);
+    EXPECT_EQ(host.Started, 2);
+    EXPECT_NE(host.Summaries[0].find("，用户取消"), std::string::npos) << host.Summaries[0];
 }
 
 namespace {
