@@ -137,22 +137,10 @@ protected:
         return request;
     }
 
-    // Folder of each live record of the inbox file, by UIDL.
-    std::map<std::string, int> Folders() const
-    {
-        std::map<std::string, int> folders;
-        TInboxFile inbox(Account.Id);
-        TMessageRecord m;
-        inbox.ResetView();
-        while (!inbox.AtEnd()) {
-            inbox.ReadNextSelected(m, 0);
-            if (m.IsValid())
-                folders[m.Uidl()] = m.Status;
-            inbox.GoToNext();
-        }
-        inbox.EndScan();
-        return folders;
-    }
+    // Where the account's message with that UIDL is stored, in the inbox or deleted
+    // folder; -1 when it is not there.
+    std::int64_t PositionOf(const std::string& uidl) const { return TInboxFile(Account.Id).FindByUidl(uidl); }
+    int FolderAt(std::int64_t position) const { return TInboxFile(Account.Id).ReadSummaryAt(position).Folder; }
 
     std::vector<std::string> UidlsOnServer() const
     {
@@ -188,11 +176,15 @@ TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
     TCheckAccounts scheduler(host);
     scheduler.Check({CheckRequest()});
     host.WaitForBatches(1);
-    auto folders = Folders();
-    ASSERT_EQ(folders.size(), 3u);
-    const std::string first = folders.begin()->first;
-    const std::string second = std::next(folders.begin())->first;
-    const std::string kept = std::next(folders.begin(), 2)->first;
+    const std::vector<std::string> uidls = UidlsOnServer();
+    ASSERT_EQ(uidls.size(), 3u);
+    const std::string& first = uidls[0];
+    const std::string& second = uidls[1];
+    std::vector<std::int64_t> positions;
+    for (const std::string& uidl : uidls) {
+        positions.push_back(PositionOf(uidl));
+        ASSERT_GE(positions.back(), 0) << uidl;
+    }
 
     host.Started = 0;
     bool queued = false;
@@ -214,11 +206,10 @@ TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
     EXPECT_EQ(host.Batches, (std::vector<std::string>{"正检查邮件...", "正检查邮件..."}));
     EXPECT_EQ(host.Summaries.size(), 2u);
     EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "开始杀除帐户 Work 服务器上的邮件..."), 1);
-    EXPECT_EQ(UidlsOnServer(), std::vector<std::string>{kept});
-    folders = Folders();
-    EXPECT_EQ(folders[first], kKilledFolder);
-    EXPECT_EQ(folders[second], kKilledFolder);
-    EXPECT_EQ(folders[kept], kInboxFolder);
+    EXPECT_EQ(UidlsOnServer(), std::vector<std::string>{uidls[2]});
+    EXPECT_EQ(FolderAt(positions[0]), kKilledFolder);
+    EXPECT_EQ(FolderAt(positions[1]), kKilledFolder);
+    EXPECT_EQ(FolderAt(positions[2]), kInboxFolder);
     EXPECT_FALSE(scheduler.IsBusy());
 }
 
@@ -249,7 +240,10 @@ TEST_F(CheckScheduler, ForceStopGivesUpAStuckThreadAndTheAccountIsCheckedAgain)
     EXPECT_EQ(*std::next(forced), "正连接 Work ...");
     EXPECT_EQ(host.Statuses.back(), "检查完毕。共检查到 3 封新邮件。");
     EXPECT_EQ(host.Summaries[1].find("，用户取消"), std::string::npos) << host.Summaries[1];
-    EXPECT_EQ(Folders().size(), 3u);
+    // Each message once: the given-up thread stored nothing the later check stored again.
+    EXPECT_EQ(TInboxFile(Account.Id).ReadRecordCount(), 3u);
+    for (const std::string& uidl : UidlsOnServer())
+        EXPECT_GE(PositionOf(uidl), 0) << uidl;
 }
 
 // A request queued for an account whose thread still runs waits for that thread, even
