@@ -211,6 +211,17 @@ TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
     EXPECT_EQ(FolderAt(positions[1]), kKilledFolder);
     EXPECT_EQ(FolderAt(positions[2]), kInboxFolder);
     EXPECT_FALSE(scheduler.IsBusy());
+
+    // A timed check alone, for an account that is being checked, is dropped.
+    host.Started = 0;
+    queued = false;
+    host.OnStatus = [&](const std::string&) {
+        if (!std::exchange(queued, true))
+            scheduler.Check({CheckRequest()});
+    };
+    scheduler.Check({CheckRequest()});
+    host.WaitForBatches(3);
+    EXPECT_EQ(host.Started, 1);
 }
 
 // A thread that waits for a silent server is given up after the force stop's wait, not
