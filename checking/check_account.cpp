@@ -45,6 +45,7 @@ TCheckAccount::TCheckAccount(TCheckHost& host, const TCheckBatchSettings& batch,
     : Host(host),
       Batch(batch),
       Request(request),
+      Kind(request.Kind()),
       CheckFlag(request.CheckMail),
       Module(TFiltersDllProxy::Instance()),
       RekillRequest(request.AccountId, true, false)
@@ -55,7 +56,7 @@ TCheckAccount::TCheckAccount(TCheckHost& host, const TCheckBatchSettings& batch,
 
     static const char* const kStartTexts[] = {"CheckStartForwarding", "CheckStartComplaints", "CheckStartClearing",
                                               "CheckStartKilling", "CheckStartChecking"};
-    Host.WriteLog(Text(kStartTexts[static_cast<int>(Request.Kind())], {Account.AccountName}), false);
+    Host.WriteLog(Text(kStartTexts[static_cast<int>(Kind)], {Account.AccountName}), false);
     Host.AccountStarted(Request.AccountId);
 }
 
@@ -595,9 +596,8 @@ void TCheckAccount::WriteSummary()
                                    piece("CheckErrorMessagesSent", Results.ErrorMessagesSentCount);
     const std::string forwarded = piece("CheckForwarded", Results.ForwardedCount);
 
-    const TCheckRequestKind kind = Request.Kind();
     std::string pieces;
-    switch (kind) {
+    switch (Kind) {
     case TCheckRequestKind::Forwarding:
         pieces = forwarded;
         break;
@@ -618,8 +618,8 @@ void TCheckAccount::WriteSummary()
     bool error = true;
     if (Results.NoFailure()) {
         error = false;
-        status = Text(KindText("CheckDone", kind)) + pieces;
-        log = Text(KindText("CheckDoneLog", kind), {name}) + pieces;
+        status = Text(KindText("CheckDone", Kind)) + pieces;
+        log = Text(KindText("CheckDoneLog", Kind), {name}) + pieces;
     } else if (Results.ConnectFailed) {
         status = Text("CheckConnectFailed");
         log = Text("CheckConnectFailedLog", {name});
@@ -627,11 +627,11 @@ void TCheckAccount::WriteSummary()
         status = Text("CheckLoginFailed");
         log = Text("CheckLoginFailedLog", {name});
     } else if (Results.Cancelled) {
-        status = Text(KindText("CheckCancelled", kind)) + pieces;
-        log = Text(KindText("CheckCancelledLog", kind), {name}) + pieces;
+        status = Text(KindText("CheckCancelled", Kind)) + pieces;
+        log = Text(KindText("CheckCancelledLog", Kind), {name}) + pieces;
     } else {
-        status = Text(KindText("CheckFailed", kind)) + pieces;
-        log = Text(KindText("CheckFailedLog", kind), {name}) + pieces;
+        status = Text(KindText("CheckFailed", Kind)) + pieces;
+        log = Text(KindText("CheckFailedLog", Kind), {name}) + pieces;
     }
     StatusText = status;
     Host.ShowStatus(Request.AccountId, StatusText, error);

@@ -109,6 +109,9 @@ private:
     TCheckHost& Host;
     const TCheckBatchSettings& Batch;
     TCheckAccountParas Request;
+    // Taken before the session removes kills it carried out, so that the summary speaks
+    // of the same work as the start line.
+    const TCheckRequestKind Kind;
     TAccountRecord Account;
     TCheckAccountResults Results;
     TMessageRecord Current;

@@ -181,3 +181,18 @@ TEST_F(CheckAccount, RequestedKillsOnTheServerAndLeftOver)
     EXPECT_EQ(uidls.FindUidl(onServer), -1);
     EXPECT_GE(uidls.FindUidl(gone), 0);
 }
+
+// Carrying out a kill takes it off the request; the summary still speaks of killing.
+TEST_F(CheckAccount, KillRequestDoneOnTheServerEndsWithTheKillingSummary)
+{
+    ASSERT_TRUE(TAccountsFile().AddAccount(Account));
+    Check(TCheckAccountParas(Account.Id, true, false));
+    const auto folders = Folders();
+    ASSERT_FALSE(folders.empty());
+
+    TCheckAccountParas request(Account.Id, true, false);
+    request.AddKill(TKillMessagePara{folders.begin()->first, -1, 3, 0});
+    Check(request);
+
+    EXPECT_EQ(Host->Statuses.back(), "已成功杀除服务器上的邮件。共杀除了 1 封邮件。");
+}
