@@ -4,7 +4,9 @@
 
 #include <arpa/inet.h>
 #include <filesystem>
+#include <ctime>
 #include <netinet/in.h>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -13,18 +15,27 @@
 
 namespace {
 
+// A port below the kernel's ephemeral range (32768 and up), so that no client connection
+// of this or a parallel test can take it between our check and the server's bind.
 int AnyFreePort()
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("no free port");
-    close(fd);
-    return ntohs(address.sin_port);
+    static std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
+    std::uniform_int_distribution<int> ports(20000, 32000);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = ports(random);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            break;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (free)
+            return port;
+    }
+    throw std::runtime_error("no free port");
 }
 
 } // namespace
