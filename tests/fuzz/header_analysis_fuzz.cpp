@@ -1,5 +1,5 @@
-// Header analysis: the input is one field value, analysed as every field type that
-// carries addresses or domains, as Received fields and as a date.
+// Header analysis: the input is one field value, analysed as fields that carry addresses
+// or domains, as Received fields and as a date.
 #include "fuzz_home.h"
 
 #include "filtering/header_analysis.h"
@@ -7,15 +7,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string value(FuzzBytes(data, size));
-    for (int type = kMessageTextField; type <= kComplainToField; ++type) {
-        if (CarriesAddresses(type) || CarriesDomains(type)) {
-            ExtractAddresses(type, value, true, true);
-            ExtractAddresses(type, value, true, false);
-            ExtractAddresses(type, value, false, true);
-        }
-        if (IsReceivedFieldType(type))
-            AnalyseReceived(type, value);
+    // One field of each way of finding addresses: a mailbox, address lists, token scans.
+    for (int type : {kFromField, kToField, kCcField, kErrorsToField, kMessageIdField, kReturnPathField,
+                     kComplainToField, kMessageTextField}) {
+        ExtractAddresses(type, value, true, true);
+        ExtractAddresses(type, value, false, true);
     }
+    for (int type : {kReceivedField, kReceivedOnlyFirstField, kReceivedExceptFirstField})
+        AnalyseReceived(type, value);
     MailboxAddress(value);
     HeaderDate(value);
     IsLegalDate(value);

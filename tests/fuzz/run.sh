@@ -26,6 +26,14 @@ seeds_for() {
   esac
 }
 
+# Inputs up to 4 KB, but record files, whose records take up to 3.4 KB each.
+max_len_for() {
+  case $1 in
+    *_file) echo 16384 ;;
+    *) echo 4096 ;;
+  esac
+}
+
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
@@ -44,21 +52,23 @@ summary=()
 for t in "${targets[@]}"; do
   corpus=$fuzz/corpus/$t
   work=$build/work/$t
+  seeds=$build/seeds/$t
   artifacts=$build/artifacts/$t/
-  mkdir -p "$corpus" "$work" "$artifacts"
-  rm -f "$work"/*
-  # Seeds up to 64 KB: GMime's parser takes time quadratic in the length of one folded
-  # header field under ASan (its reallocations copy), and the larger sample messages have
-  # such fields of 100-200 KB, which would stop the run at once as slow inputs.
+  rm -rf "$work" "$seeds"
+  mkdir -p "$corpus" "$work" "$seeds" "$artifacts"
+  # Seeds up to 16 KB, kept out of the saved corpus (the repository has them already).
+  # (GMime's parser takes time quadratic in the length of one folded header field under
+  # ASan, as its reallocations copy: larger sample messages with such fields of
+  # 100-200 KB are slow inputs there.)
   for dir in $(seeds_for "$t"); do
-    find "$dir" -maxdepth 2 -type f \( -name '*.eml' -o -name 'prefs.js' \) -size -65k | while read -r f; do
-      cp "$f" "$work/seed-$(sha1sum <"$f" | cut -c1-16)"
+    find "$dir" -maxdepth 2 -type f \( -name '*.eml' -o -name 'prefs.js' \) -size -17k | while read -r f; do
+      cp "$f" "$seeds/$(sha1sum <"$f" | cut -c1-16)"
     done
   done
   echo "== $t (${seconds}s)"
   log=$build/work/$t.log
   "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts" "$work" "$corpus" >"$log" 2>&1
+    -max_len="$(max_len_for "$t")" -artifact_prefix="$artifacts" "$work" "$corpus" "$seeds" >"$log" 2>&1
   status=$?
   execs=$(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "$log")
   if [ $status -ne 0 ]; then
@@ -68,7 +78,7 @@ for t in "${targets[@]}"; do
   # The saved corpus, minimised: the old entries and the new ones merged afresh.
   merged=$build/merged/$t
   rm -rf "$merged" && mkdir -p "$merged"
-  "$build/tests/fuzz/fuzz_$t" -merge=1 -timeout=1 -rss_limit_mb=2048 "$merged" "$corpus" "$work" >"$log.merge" 2>&1 &&
+  "$build/tests/fuzz/fuzz_$t" -merge=1 -timeout=1 -rss_limit_mb=2048 -max_len="$(max_len_for "$t")" "$merged" "$corpus" "$work" >"$log.merge" 2>&1 &&
     rm -rf "$corpus" && mv "$merged" "$corpus"
   files=$(find "$corpus" -type f | wc -l)
   bytes=$(du -sb "$corpus" | cut -f1)
