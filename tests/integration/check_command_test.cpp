@@ -197,6 +197,7 @@ TEST_F(CheckCommand, FailuresToConnectOrLogIn)
 
 // Ctrl-C twice while the server keeps silent: the read is cut short, the check stops
 // before the next message, tears down and says it was cancelled; nothing is stored.
+// Two signals sent at once may arrive as one; the pause keeps them two Ctrl-Cs.
 TEST_F(CheckCommand, InterruptCancelsTheRunningCheck)
 {
     StartScripted(R"([{"command": "RETR 3", "action": "silent"}])");
@@ -204,7 +205,7 @@ TEST_F(CheckCommand, InterruptCancelsTheRunningCheck)
 
     const std::string script = "\"$0\" --home \"$1\" check & pid=$!; "
                                "until grep -q '^RETR 3$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
-                               "kill -INT $pid; kill -INT $pid; wait $pid; echo \"exit=$?\"";
+                               "kill -INT $pid; sleep 1; kill -INT $pid; wait $pid; echo \"exit=$?\"";
     TRunResult run = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, Home.Folder(), Home("commands.log")});
     EXPECT_TRUE(HasOutputLine(run.Out, Status("!用户取消检查。没有发现新邮件。"))) << run.Out << run.Err;
     EXPECT_TRUE(HasOutputLine(run.Out, "*\t用户取消检查 Work。没有发现新邮件。")) << run.Out;
