@@ -35,7 +35,7 @@ std::vector<std::string> TRecordRoundTrip::Scan(TDataFile& file)
 {
     std::vector<std::string> records;
     if (auto* many = dynamic_cast<TDataFileWithManyRecords*>(&file)) {
-        for (many->FirstIncludingDeleted(); !many->AtEnd(); many->GoToNext()) {
+        for (many->First(); !many->AtEnd(); many->GoToNext()) {
             many->ReadNext(*many->Record);
             if (many->Stream.Good() && many->Record->IsValid())
                 records.push_back(RecordBytes(*many->Record));
@@ -50,12 +50,6 @@ std::vector<std::string> TRecordRoundTrip::Scan(TDataFile& file)
         records.push_back(RecordBytes(*single.Record));
     }
     return records;
-}
-
-void TRecordRoundTrip::Rebuild(TDataFile& file)
-{
-    THeaderCheckResult result{};
-    file.Rebuild(result);
 }
 
 void TRecordRoundTrip::Run(std::string_view input)
@@ -77,7 +71,8 @@ void TRecordRoundTrip::Run(std::string_view input)
     {
         std::unique_ptr<TDataFile> file = Open();
         before = Scan(*file);
-        Rebuild(*file);
+        THeaderCheckResult none{};
+        file->Rebuild(none);
         after = Scan(*file);
     }
     FuzzCheck(after.size() <= before.size(), "a rebuild adds no record");

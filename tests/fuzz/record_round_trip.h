@@ -15,9 +15,10 @@
 // the input follows the header of a file this program closed cleanly, so that the
 // first scan sees the input's records as they are.
 //
-// Properties: the rebuilt file holds no record that the scan before did not hold (as
-// the bytes the record writes) and no more records than it; it validates when closed,
-// so that the next opener does not rebuild it; and that opener scans the same records.
+// Properties: the rebuilt file holds no record that the scan of live records before did
+// not hold (as the bytes the record writes) and no more records than it; it validates
+// when closed, so that the next opener does not rebuild it; and that opener scans the
+// same records.
 class TRecordRoundTrip {
 public:
     using TOpen = std::function<std::unique_ptr<TDataFile>()>;
@@ -29,7 +30,6 @@ public:
 
 private:
     std::vector<std::string> Scan(TDataFile& file);
-    void Rebuild(TDataFile& file);
 
     std::string Relative;
     std::string Path;
