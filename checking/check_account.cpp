@@ -74,7 +74,8 @@ void TCheckAccount::run()
     } catch (const std::exception& e) {
         Unexpected(e.what());
     }
-    TearDown();
+    if (!TearDown())
+        RekillUncommitted();
     if (!RekillRequest.HasKills())
         return;
     try {
@@ -211,7 +212,7 @@ std::string TCheckAccount::UidlOf(int number)
 void TCheckAccount::RequestedKill(int number, const std::string& uidl, std::int64_t knownPosition)
 {
     SetStatus(Text("CheckKilling", {std::to_string(number)}));
-    if (!Pop3->Delete(number)) {
+    if (!DeleteOnServer(number, uidl)) {
         SetStatus(Text("CheckKillFailed", {std::to_string(number)}), true);
         ++Results.ErrorCount;
         return;
@@ -338,7 +339,7 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
     bool killFailed = false;
     if (kill) {
         SetStatus(Text("CheckKilling", {n}));
-        if (Pop3->Delete(number)) {
+        if (DeleteOnServer(number, uidl)) {
             ++Results.AutoKilledCount;
             ++Results.KilledCount;
             if (action != kKillAction)
@@ -487,6 +488,23 @@ TMailSender& TCheckAccount::Outgoing()
     return *Sender;
 }
 
+bool TCheckAccount::DeleteOnServer(int number, const std::string& uidl)
+{
+    if (!Pop3->Delete(number))
+        return false;
+    Deleted.emplace_back(number, uidl);
+    return true;
+}
+
+void TCheckAccount::RekillUncommitted()
+{
+    for (const auto& [number, uidl] : Deleted) {
+        RekillNumbers[uidl] = TRekill{number, false, true};
+        RekillRequest.AddKill(TKillMessagePara{uidl, -1, kKillAction, 0});
+    }
+    Deleted.clear();
+}
+
 void TCheckAccount::RekillPass()
 {
     OpenFiles();
@@ -514,6 +532,8 @@ void TCheckAccount::Rekill(int number, const std::string& uidl)
         return;
     const TRekill& first = RekillNumbers[uidl];
     SetStatus(Text("CheckRekilled", {std::to_string(first.Number)}));
+    if (first.Uncommitted)
+        return;
     if (Known.Find(uidl) >= 0)
         KillKnown(uidl, position, action, recipients);
     ++Results.AutoKilledCount;
@@ -525,15 +545,15 @@ void TCheckAccount::Rekill(int number, const std::string& uidl)
     }
 }
 
-void TCheckAccount::TearDown()
+bool TCheckAccount::TearDown()
 {
     Inbox.reset();
     Uidls.reset();
     Filters.reset();
     Sender.reset();
-    if (Pop3 && Pop3->Connected())
-        Pop3->Quit();
+    const bool committed = !Pop3 || (Pop3->Connected() && Pop3->Quit());
     Pop3.reset();
+    return committed;
 }
 
 void TCheckAccount::Unexpected(const std::string& text)

@@ -57,6 +57,9 @@ private:
     struct TRekill {
         int Number = 0;
         bool CountedAsNewSpam = false;
+        // Deleted in the main pass, but the session ended before QUIT committed it: the
+        // server still holds the message, which is already counted and marked killed.
+        bool Uncommitted = false;
     };
 
     void Session();
@@ -85,6 +88,10 @@ private:
     // The stored message at the position into Current; false when there is none.
     bool ReadStored(std::int64_t position);
     TMailSender& Outgoing();
+    // DELE in the main pass, remembered until QUIT commits it.
+    bool DeleteOnServer(int number, const std::string& uidl);
+    // Hands the main pass's deletions that QUIT did not commit to the re-kill pass.
+    void RekillUncommitted();
     void RekillPass();
     void Rekill(int number, const std::string& uidl);
     // Deletes the known UIDL's entry, marks its message killed and sends what the kill's
@@ -92,7 +99,9 @@ private:
     // message is not in the inbox file.
     bool KillKnown(const std::string& uidl, std::int64_t position, std::int8_t action, std::uint16_t recipients);
     void DeleteUidlEntry(const std::string& uidl);
-    void TearDown();
+    // False when a POP3 session ended without its QUIT acknowledged (its deletions were
+    // not committed).
+    bool TearDown();
     void Unexpected(const std::string& text);
     bool Terminating();
     bool CancelIfTerminating();
@@ -133,5 +142,6 @@ private:
 
     std::vector<TUidlListEntry> UidlListing;
     std::map<std::string, TRekill> RekillNumbers;
+    std::vector<std::pair<int, std::string>> Deleted; // number and UIDL
     TCheckAccountParas RekillRequest;
 };

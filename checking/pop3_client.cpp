@@ -182,13 +182,13 @@ bool TPop3Client::Delete(int number)
     return Command("DELE " + std::to_string(number), reply);
 }
 
-void TPop3Client::Quit()
+bool TPop3Client::Quit()
 {
-    if (Link.Connected() && Link.WriteLine("QUIT")) {
-        std::string line;
-        Link.ReadLine(line);
-    }
+    std::string line;
+    const bool acknowledged =
+        Link.Connected() && Link.WriteLine("QUIT") && Link.ReadLine(line) && line.rfind("+OK", 0) == 0;
     Link.Disconnect();
+    return acknowledged;
 }
 
 bool TPop3Client::Command(const std::string& command, std::string& reply)

@@ -52,8 +52,9 @@ public:
     bool Top(int number, int lines, std::size_t maxBytes, std::string& text);
     bool Retrieve(int number, std::size_t maxBytes, std::string& text);
     bool Delete(int number);
-    // QUIT (which commits the deletions) and disconnect; failures are of no interest here.
-    void Quit();
+    // QUIT (which commits the deletions) and disconnect; true when the server
+    // acknowledged it, so the deletions took effect.
+    bool Quit();
     void Disconnect() { Link.Disconnect(); }
     bool Connected() const { return Link.Connected(); }
 

@@ -160,10 +160,9 @@ TEST(CheckFaultInjection, EveryDroppedStepThenACleanCheckStoresEachMessageOnce)
 }
 
 // A DELE that the server acknowledged takes effect only at QUIT; when the session ends
-// before that, the server keeps the message, and the next check has to kill it again.
-// Disabled while the check thread takes the acknowledged DELE as done: after a drop at
-// any command between DELE 2 and the QUIT reply, message 2 stays on the server.
-TEST(CheckFaultInjection, DISABLED_KillOfADroppedSessionIsDoneByTheNextCheck)
+// before that, the server keeps the message, and the check deletes it again in a second
+// session.
+TEST(CheckFaultInjection, KillOfADroppedSessionIsDoneAgain)
 {
     std::vector<std::string> session = CleanSession();
     auto dele = std::find(session.begin(), session.end(), "DELE 2");
