@@ -122,10 +122,6 @@ void TCliCheckRun::BatchEnded()
         Loop.quit();
 }
 
-} // namespace
-
-namespace {
-
 int RunBatch(const std::vector<std::int32_t>& accountIds, const std::function<void(TCheckAccounts&)>& start)
 {
     TCliCheckRun run(accountIds);
