@@ -2,26 +2,10 @@
 
 #include "cli/cli_command.h"
 #include "storage/accounts_file.h"
+#include "storage/folder_moves.h"
 #include "storage/inbox_file.h"
 
 #include <iostream>
-
-namespace {
-
-// Moves one message's share of the folder counts; a folder outside 0-2 has none.
-void CountMessage(TInboxFile& inbox, std::uint8_t folder, bool unread, int change)
-{
-    if (folder > kKilledFolder)
-        return;
-    TFolderCounts totals, unreadCounts;
-    inbox.ReadFolderCounts(totals, unreadCounts);
-    totals[folder] += change;
-    if (unread)
-        unreadCounts[folder] += change;
-    inbox.WriteFolderCounts(totals, unreadCounts);
-}
-
-} // namespace
 
 TCliCheckHost::TCliCheckHost(std::function<void()> batchEnded)
     : BatchEnded(std::move(batchEnded))
@@ -40,34 +24,22 @@ void TCliCheckHost::WriteLog(const std::string& text, bool)
 
 void TCliCheckHost::StoreNewMessage(TInboxFile& inbox, TMessageRecord& message)
 {
-    inbox.Append(message);
-    CountMessage(inbox, message.Status, !message.ReadMark, +1);
-    inbox.Flush();
+    AppendMessage(inbox, message);
 }
 
 void TCliCheckHost::MarkKilled(TInboxFile& inbox, std::int64_t position)
 {
-    const TMessageSummary summary = inbox.ReadSummaryAt(position);
-    if (summary.Folder == kKilledFolder)
-        return;
-    inbox.SetStatusAt(kKilledFolder, position);
-    CountMessage(inbox, summary.Folder, !summary.ReadMark, -1);
-    CountMessage(inbox, kKilledFolder, !summary.ReadMark, +1);
-    inbox.Flush();
+    KillStoredMessage(inbox, position, Now());
 }
 
 void TCliCheckHost::RemoveMessage(TInboxFile& inbox, std::int64_t position)
 {
-    const TMessageSummary summary = inbox.ReadSummaryAt(position);
-    inbox.DeleteMessageAt(position);
-    CountMessage(inbox, summary.Folder, !summary.ReadMark, -1);
-    inbox.Flush();
+    RemoveStoredMessage(inbox, position);
 }
 
 void TCliCheckHost::AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags)
 {
-    inbox.SetFlagsAt(inbox.FlagsAt(position) | flags, position);
-    inbox.Flush();
+    AddMessageFlags(inbox, position, flags);
 }
 
 void TCliCheckHost::ShowBatchSummary(const std::string& text)

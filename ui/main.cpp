@@ -1,23 +1,28 @@
 // quorvix: the desktop program.
 #include "app/app_info.h"
+#include "app/cannot_open_file.h"
 #include "app/folders.h"
 #include "app/open_with_retry.h"
 #include "app/settings.h"
-#include "app/string_table.h"
-#include "platform/codec.h"
+#include "filtering/filters_dll_proxy.h"
 #include "platform/home_folder.h"
 #include "platform/instance_lock.h"
+#include "storage/program_password.h"
+#include "ui/common/qt_text.h"
+#include "ui/main/login_dialog.h"
+#include "ui/main/main_window.h"
+#include "ui/main/quorvix_application.h"
 
-#include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
+
+#include <memory>
 
 namespace {
 
-QString ToQString(const std::string& codePageText)
-{
-    return QString::fromStdString(CodePageToUtf8(codePageText));
-}
+// Exit codes: 1 another instance runs on this home or a file could not be opened,
+// 3 the start-up password was not given.
+constexpr int kExitRefused = 1;
+constexpr int kExitNoPassword = 3;
 
 std::string HomeArgument(int argc, char** argv)
 {
@@ -27,6 +32,43 @@ std::string HomeArgument(int argc, char** argv)
     return std::string();
 }
 
+int Run(TQuorvixApplication& app, TInstanceLock& lock)
+{
+    CreateFolders();
+    InstallWaitingFiltersModule();
+    LoadScrambleKeySetting();
+    TFiltersDllProxy::Instance();
+
+    bool minimised = false;
+    {
+        TSettings settings;
+        app.ShowHints(settings.ShowHints());
+        minimised = settings.MinimizeOnStartup();
+    }
+    if (!TProgramPassword().Get().empty()) {
+        TfrmLogin login;
+        if (login.exec() != QDialog::Accepted) {
+            TFiltersDllProxy::ReleaseInstance();
+            lock.Release();
+            return kExitNoPassword;
+        }
+    }
+
+    auto window = std::make_unique<TfrmMain>();
+    SetFatalErrorHandler([&window](const std::string& text) { window->EndWithFatalError(ToQString(text)); });
+    app.SetCheckingProbe([&window] { return window->CheckRunning(); });
+    if (minimised)
+        window->showMinimized();
+    else
+        window->show();
+    const int code = app.exec();
+    SetFatalErrorHandler(nullptr);
+    app.SetCheckingProbe(nullptr);
+    window.reset();
+    TFiltersDllProxy::ReleaseInstance();
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,22 +76,20 @@ int main(int argc, char** argv)
     std::string exe = CurrentExecutablePath();
     SetUpAppInfo(exe, ResolveHomeFolder(HomeArgument(argc, argv), exe));
     MarkMainThread();
-    QApplication app(argc, argv);
-    QString title = ToQString(AppInfo().ProductName);
-    app.setApplicationName(title);
+    TQuorvixApplication app(argc, argv);
+    app.setApplicationName(AppTitle());
+    app.setApplicationDisplayName(AppTitle());
 
     TInstanceLock lock;
     if (!lock.Acquire(AppInfo().Folder)) {
-        QMessageBox::warning(nullptr, title, ToQString(FormatText(LoadMessageText(1367), {AppInfo().ProductName})));
-        return 1;
+        QMessageBox::warning(nullptr, AppTitle(), MessageText(1367, {AppInfo().ProductName}));
+        return kExitRefused;
     }
-    CreateFolders();
-    InstallWaitingFiltersModule();
-    LoadScrambleKeySetting();
-
-    QMainWindow window;
-    window.setWindowTitle(title);
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    // Before the window exists a file that cannot be opened ends the start.
+    SetFatalErrorHandler([](const std::string& text) { QMessageBox::critical(nullptr, AppTitle(), ToQString(text)); });
+    try {
+        return Run(app, lock);
+    } catch (const ECannotOpenFile&) {
+        return kExitRefused;
+    }
 }

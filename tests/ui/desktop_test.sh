@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The real quorvix on a private X desktop (Xvfb and a window manager), driven with the
+# keyboard through xdotool: a fresh home comes up complete, a second start on the same
+# home is refused with exit code 1, a start-up password is asked for and cancelling it
+# ends with exit code 3, and Ctrl+K checks a local Dovecot while screenshots are taken
+# before, during and after (left in SHOTS for a person to look at).
+#   desktop_test.sh QUORVIX QUORVIX-CLI SOURCE-DIR SHOTS
+set -euo pipefail
+quorvix=$1 cli=$2 source=$3 shots=$4
+servers=$source/tests/servers
+. "$servers/lib.sh"
+
+work=$(mktemp -d /tmp/qx-desk-XXXX)
+chmod 755 "$work"
+mkdir -p "$shots"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  "$servers/pop3-dovecot.sh" stop "$work/pop3" >/dev/null 2>&1 || true
+  "$servers/desktop-xvfb.sh" stop "$work/x" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+"$servers/desktop-xvfb.sh" start "$work/x" 1280x800 --wm >/dev/null
+export DISPLAY; DISPLAY=$(cat "$work/x/display")
+unset QT_QPA_PLATFORM
+export LC_ALL=C.UTF-8
+
+# start HOME: quorvix in the background; its pid in $started.
+start() { "$quorvix" --home "$1" >>"$work/quorvix.log" 2>&1 & started=$!; pids+=("$started"); }
+# window PID: the id of a visible window of the process, waiting up to 30 s.
+window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | tail -1) && [[ -n $id ]] && { echo "$id"; return; }
+    kill -0 "$1" 2>/dev/null || fail "quorvix $1 ended before showing a window"
+    sleep 0.1
+  done
+  fail "no window of quorvix $1"
+}
+# ends PID CODE: the process ends within 60 s with that exit code.
+ends() {
+  local code=0
+  for _ in $(seq 600); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "quorvix $1 did not end"
+  wait "$1" || code=$?
+  [[ $code == "$2" ]] || fail "quorvix $1 ended with $code, not $2"
+}
+keys() { xdotool windowactivate --sync "$1" 2>/dev/null || true; shift; xdotool key --delay 80 "$@"; }
+shot() { "$servers/desktop-xvfb.sh" shot "$work/x" "$shots/$1.png"; }
+quit() { keys "$1" alt+f; sleep 0.3; xdotool key e; }
+
+# A home nobody set up opens complete.
+home=$work/fresh
+start "$home"; first=$started
+main=$(window "$first")
+for f in Data/Accounts.dat Data/Countries.dat Data/HtmlFormatMail.txt \
+         "Data/Complaints/Standard user complaint.txt"; do
+  [[ -f $home/$f ]] || fail "a fresh home lacks $f"
+done
+shot fresh-home
+
+# A second start on the same home: string 1367, exit code 1.
+start "$home"; second=$started
+box=$(window "$second")
+shot second-instance
+keys "$box" Return
+ends "$second" 1
+quit "$main"
+ends "$first" 0
+
+# A start-up password is asked for; cancel ends with exit code 3.
+printf 'open sesame\n' | "$cli" --home "$home" password set >/dev/null
+start "$home"; locked=$started
+login=$(window "$locked")
+shot login
+keys "$login" Escape
+ends "$locked" 3
+printf '\n' | "$cli" --home "$home" password set >/dev/null
+
+# Ctrl+K against a local Dovecot holding a dozen messages.
+messages=()
+for n in 0035 0009 0037 0011 0039 0013 0045 0014 0028 0075 0029 0102; do
+  messages+=("$source/tests/data/corpus/$n.eml")
+done
+port=$(free_port)
+"$servers/pop3-dovecot.sh" start "$work/pop3" "$port" "$(free_port)" demo secret "${messages[@]}" >/dev/null
+home=$work/mail
+qx() { "$cli" --home "$home" "$@" >/dev/null; }
+printf 'secret\n' | qx account add --name Demo --host 127.0.0.1 --port "$port" --user demo --password-stdin \
+  --read-mode 3 --email demo@example.com
+qx filters add --type 1 --condition 1 --value refinance --action 3
+qx filters add --type 1 --condition 1 --value warez --action 2
+qx filters add --type 1 --condition 2 --value guaranteed --action 1
+qx filters add --type 1 --condition 1 --value 'verify your account' --action 3
+qx friends add robin.hill@baesystems.com
+qx friends add --domain DeepEddy.Com
+qx settings set ShowFolderOnStartup 1
+start "$home"; checker=$started
+main=$(window "$checker")
+sleep 1; shot check-before
+keys "$main" ctrl+k
+sleep 0.4; shot check-during
+uidl=$home/Data/Mail/Uidl1.dat
+for _ in $(seq 600); do
+  [[ -f $uidl ]] && (( $(date +%s) - $(stat -c %Y "$uidl") >= 2 )) && break
+  sleep 0.1
+done
+sleep 1; shot check-after
+quit "$main"
+ends "$checker" 0
+list=$("$cli" --home "$home" messages list)
+inbox=$(awk -F'\t' '$3 == 0' <<<"$list" | wc -l)
+killed=$(awk -F'\t' '$3 == 2' <<<"$list" | wc -l)
+[[ $inbox == 10 && $killed == 2 ]] || fail "stored $inbox in the inbox and $killed killed, not 10 and 2"
+echo "screenshots in $shots"

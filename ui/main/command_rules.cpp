@@ -1,0 +1,46 @@
+#include "ui/main/command_rules.h"
+
+TFileCommands FileCommands(const TCommandContext& c)
+{
+    TFileCommands commands;
+    commands.CheckAll = c.ActiveAccounts > 0 && !c.Busy;
+    commands.StopAll = c.CheckRunning;
+    return commands;
+}
+
+TAccountCommands AccountCommands(const TCommandContext& c)
+{
+    TAccountCommands commands;
+    if (c.AllAccountsNode) {
+        commands.CheckCaption = 1127;
+        commands.Check = c.ActiveAccounts > 0 && !c.Busy;
+        commands.StopCaption = 1128;
+        commands.Stop = c.CheckRunning;
+    } else {
+        commands.Properties = commands.Delete = !c.CheckRunning && !c.Busy;
+        commands.CheckCaption = 1125;
+        commands.Check = !c.Busy;
+        commands.StopCaption = 1126;
+        commands.Stop = c.AccountBeingChecked;
+        commands.AdvancedShown = true;
+        commands.ForceStop = commands.Stop;
+        commands.ClearServerInbox = !c.Busy;
+    }
+    commands.AddManageImport = !c.CheckRunning && !c.Busy;
+    commands.ClearDeleted = c.HasDeleted;
+    commands.ClearKilled = c.HasKilled;
+    return commands;
+}
+
+TToolbarCommands ToolbarCommands(const TCommandContext& c)
+{
+    TToolbarCommands commands;
+    commands.CheckAll = commands.CheckMail = c.ActiveAccounts > 0 && !c.Busy;
+    commands.Stop = c.CheckRunning;
+    commands.Managers = !c.CheckRunning && !c.Busy;
+    const bool rows = c.SelectedRows > 0 && c.Kind != kAccountNode;
+    commands.Kill = rows && c.Kind != kKilledNode && c.Kind != kKilledRecentNode && c.Kind != kKilledUnreadNode && !c.Busy;
+    commands.ApplyRules = rows && !c.Busy;
+    commands.AddRuleOrFriend = c.SelectedRows == 1 && c.Kind != kAccountNode && !c.CheckRunning && !c.Busy;
+    return commands;
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include "ui/main/node_kind.h"
+
+// When the main window's commands are enabled. Plain values in, plain values out, so
+// the rules are tested without a window.
+
+// What the rules look at.
+struct TCommandContext {
+    int ActiveAccounts = 0;
+    bool Busy = false;            // the start-up update check runs
+    bool CheckRunning = false;    // some account is checked or queued
+    bool AllAccountsNode = true;  // the node (or tab) belongs to all accounts
+    TNodeKind Kind = kAccountNode;
+    bool AccountBeingChecked = false;
+    bool HasDeleted = false;      // the node's account (or all) has deleted messages
+    bool HasKilled = false;
+    int SelectedRows = 0;
+};
+
+struct TFileCommands {
+    bool CheckAll = false; // also the check-account submenu
+    bool StopAll = false;
+};
+
+// The Account menu, the tree's pop-up and (without the dialogs) the check-status tab's.
+struct TAccountCommands {
+    bool Properties = false;
+    bool Delete = false;
+    int CheckCaption = 0; // string number
+    bool Check = false;
+    int StopCaption = 0;
+    bool Stop = false;
+    bool AdvancedShown = false; // the advanced submenu and its separator
+    bool ForceStop = false;
+    bool ClearServerInbox = false;
+    bool AddManageImport = false;
+    bool ClearDeleted = false;
+    bool ClearKilled = false;
+};
+
+struct TToolbarCommands {
+    bool CheckAll = false;
+    bool CheckMail = false;
+    bool Stop = false;
+    bool Managers = false; // filters, friends, filter updates, options
+    bool Kill = false;
+    bool ApplyRules = false;
+    bool AddRuleOrFriend = false;
+};
+
+TFileCommands FileCommands(const TCommandContext& c);
+TAccountCommands AccountCommands(const TCommandContext& c);
+TToolbarCommands ToolbarCommands(const TCommandContext& c);

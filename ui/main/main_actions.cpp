@@ -1,0 +1,203 @@
+#include "ui/main/main_actions.h"
+
+#include "ui/common/pictures.h"
+#include "ui/common/qt_text.h"
+
+#include <QActionGroup>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const char* const kSortCaptions[9] = {"朋友标志(&F)", "已报错标志(&E)", "已投诉标志(&C)", "标记(&M)", "发件人(&S)",
+                                      "主题(&U)",     "大小(&I)",       "接收时间(&T)",   "原因(&R)"};
+const char* const kSenderCaptions[3] = {"显示名称(&N)", "显示邮件地址(&A)", "显示名称及邮件地址(&M)"};
+
+} // namespace
+
+TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
+    : QObject(&window), Window(window), Toolbar(toolbar)
+{
+    QMenuBar* bar = window.menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    file->setObjectName("mnuFile");
+    FileCheckAll = Add(file, "actnFileCheckAll", "检查所有邮件帐户(&A)", "检查所有邮件帐户上的邮件");
+    FileCheckAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    FileCheckAccountMenu = file->addMenu(QStringLiteral("检查邮件帐户(&H)"));
+    FileCheckAccountMenu->setObjectName("mnuFileCheckAccount");
+    FileStopAll = Add(file, "actnFileStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
+    FileStopAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
+    FileClose = Add(file, "actnFileClose", "关闭(&C)", "关闭主窗口，程序继续运行");
+    FileExit = Add(file, "actnFileExit", "退出(&E)", "退出程序");
+
+    QMenu* account = bar->addMenu(QStringLiteral("帐户(&A)"));
+    account->setObjectName("mnuAccount");
+    AccountCheck = Add(account, "actnAccountCheck", "检查邮件(&H)", "检查当前邮件帐户上的邮件");
+    AccountStop = Add(account, "actnAccountStop", "停止检查(&S)", "停止检查当前邮件帐户");
+    account->addSeparator();
+    AccountClearDeleted = Add(account, "actnAccountClearDeleted", "清空已删除邮件(&E)", "永久清除已删除邮件");
+    AccountClearKilled = Add(account, "actnAccountClearKilled", "清空已杀除邮件(&K)", "永久清除已杀除邮件的记录");
+    AccountAdvancedSeparator = account->addSeparator();
+    AccountAdvancedMenu = account->addMenu(QStringLiteral("高级(&V)"));
+    AccountAdvancedMenu->setObjectName("mnuAccountAdvanced");
+    AccountForceStop = Add(AccountAdvancedMenu, "actnAccountForceStop", "立即停止检查(&S)", "强行停止长时间无响应的检查");
+    AccountClearServerInbox = Add(AccountAdvancedMenu, "actnAccountClearServerInbox", "清空服务器上的收件箱(&C)",
+                                  "删除邮件服务器上收件箱中的所有邮件");
+    AccountPopup = account;
+
+    ViewMenu = bar->addMenu(QStringLiteral("查看(&V)"));
+    ViewMenu->setObjectName("mnuView");
+    ViewPreview = AddToggle(ViewMenu, "actnViewPreview", "显示邮件预览窗格(&P)", "显示或隐藏邮件预览窗格");
+    ViewCheckStatus = AddToggle(ViewMenu, "actnViewCheckStatus", "显示检查邮件状态窗格(&C)", "显示或隐藏检查邮件状态窗格");
+    ViewToolbar = AddToggle(ViewMenu, "actnViewToolbar", "显示工具栏(&S)", "显示或隐藏工具栏");
+    ViewToolbarCaptions = AddToggle(ViewMenu, "actnViewToolbarCaptions", "显示文字(&T)", "在工具栏按钮上显示文字");
+    ViewStatusBar = AddToggle(ViewMenu, "actnViewStatusBar", "显示状态栏(&S)", "显示或隐藏状态栏");
+    ViewPreviewCaption = AddToggle(ViewMenu, "actnViewPreviewCaption", "显示预览窗格标题(&C)", "显示或隐藏预览窗格标题");
+    ViewMenu->addSeparator();
+    QMenu* sort = ViewMenu->addMenu(QStringLiteral("排序方式(&O)"));
+    sort->setObjectName("mnuViewSortBy");
+    auto* sortGroup = new QActionGroup(this);
+    for (int i = 0; i < 9; ++i) {
+        SortColumn[i] = sort->addAction(QString::fromUtf8(kSortCaptions[i]));
+        SortColumn[i]->setCheckable(true);
+        SortColumn[i]->setData(i);
+        sortGroup->addAction(SortColumn[i]);
+    }
+    sort->addSeparator();
+    auto* directionGroup = new QActionGroup(this);
+    SortAscending = sort->addAction(QStringLiteral("升序(&A)"));
+    SortDescending = sort->addAction(QStringLiteral("降序(&D)"));
+    for (QAction* action : {SortAscending, SortDescending}) {
+        action->setCheckable(true);
+        directionGroup->addAction(action);
+    }
+    QMenu* sender = ViewMenu->addMenu(QStringLiteral("发件人(&E)"));
+    sender->setObjectName("mnuViewSender");
+    auto* senderGroup = new QActionGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        SenderMode[i] = sender->addAction(QString::fromUtf8(kSenderCaptions[i]));
+        SenderMode[i]->setCheckable(true);
+        SenderMode[i]->setData(i);
+        senderGroup->addAction(SenderMode[i]);
+    }
+    ViewMenu->addSeparator();
+    ViewRefresh = Add(ViewMenu, "actnViewRefresh", "刷新(&R)", "重新读取当前邮件列表");
+    ViewRefresh->setShortcut(QKeySequence::Refresh);
+
+    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    help->setObjectName("mnuHelp");
+    HelpContents = Add(help, "actnHelpContents", "帮助主题(&C)", "打开帮助");
+    HelpContents->setShortcut(QKeySequence::HelpContents);
+    HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
+    HelpFaq = Add(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
+
+    TabPopup = new QMenu(&window);
+    TabPopup->setObjectName("pmnuCheckStatus");
+    TabCheck = Add(TabPopup, "actnCheckStatusCheck", "检查邮件(&H)", "检查此邮件帐户上的邮件");
+    TabStop = Add(TabPopup, "actnCheckStatusStop", "停止检查(&S)", "停止检查此邮件帐户");
+    TabAdvancedMenu = TabPopup->addMenu(QStringLiteral("高级(&D)"));
+    TabForceStop = Add(TabAdvancedMenu, "actnCheckStatusForceStop", "立即停止检查(&S)", "强行停止长时间无响应的检查");
+    TabPopup->addSeparator();
+    TabCopy = Add(TabPopup, "actnCheckStatusCopy", "复制(&C)", "复制选择的文字");
+    TabCopy->setShortcut(QKeySequence::Copy);
+    TabSelectAll = Add(TabPopup, "actnCheckStatusSelectAll", "全选(&A)", "选择全部文字");
+    TabSelectAll->setShortcut(QKeySequence::SelectAll);
+
+    toolbar.setObjectName("tlbrMain");
+    ToolCheckAll = toolbar.addAction(Picture("check-all"), QStringLiteral("检查所有"));
+    ToolCheckAll->setStatusTip(QStringLiteral("检查所有邮件帐户上的邮件"));
+    ToolCheckMail = toolbar.addAction(Picture("check-mail"), QStringLiteral("检查邮件"));
+    ToolCheckMail->setStatusTip(QStringLiteral("检查当前邮件帐户上的邮件"));
+    ToolCheckAccountMenu = new QMenu(&window);
+    ToolCheckAccountMenu->setObjectName("pmnuCheckAccount");
+    ToolCheckMail->setMenu(ToolCheckAccountMenu);
+    if (auto* button = qobject_cast<QToolButton*>(toolbar.widgetForAction(ToolCheckMail)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolStop = toolbar.addAction(Picture("stop"), QStringLiteral("停止检查"));
+    ToolStop->setStatusTip(QStringLiteral("停止检查所有邮件帐户"));
+    toolbar.addSeparator();
+    ToolHelp = toolbar.addAction(Picture("help"), QStringLiteral("帮助"));
+    ToolHelp->setStatusTip(QStringLiteral("打开帮助"));
+    for (QAction* action : {ToolCheckAll, ToolCheckMail, ToolStop, ToolHelp})
+        action->setToolTip(action->text());
+    FileCheckAll->setIcon(ToolCheckAll->icon());
+    FileStopAll->setIcon(ToolStop->icon());
+    AccountCheck->setIcon(ToolCheckMail->icon());
+    HelpContents->setIcon(ToolHelp->icon());
+}
+
+QAction* TMainActions::Add(QMenu* menu, const char* name, const char* caption, const char* hint)
+{
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(name);
+    action->setStatusTip(QString::fromUtf8(hint));
+    return action;
+}
+
+QAction* TMainActions::AddToggle(QMenu* menu, const char* name, const char* caption, const char* hint)
+{
+    QAction* action = Add(menu, name, caption, hint);
+    action->setCheckable(true);
+    return action;
+}
+
+void TMainActions::SetCheckAccounts(const std::vector<std::pair<std::int32_t, std::string>>& accounts)
+{
+    FillCheckMenu(FileCheckAccountMenu, accounts);
+    FillCheckMenu(ToolCheckAccountMenu, accounts);
+}
+
+void TMainActions::FillCheckMenu(QMenu* menu, const std::vector<std::pair<std::int32_t, std::string>>& accounts)
+{
+    menu->clear();
+    for (const auto& [id, name] : accounts) {
+        // An account name may hold '&'; it is shown, not a shortcut.
+        QAction* action = menu->addAction(ToQString(name).replace('&', QStringLiteral("&&")));
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id = id] { Q_EMIT CheckAccountChosen(id); });
+    }
+}
+
+void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandContext& tab)
+{
+    const TFileCommands file = FileCommands(node);
+    FileCheckAll->setEnabled(file.CheckAll);
+    FileCheckAccountMenu->setEnabled(file.CheckAll && !FileCheckAccountMenu->isEmpty());
+    FileStopAll->setEnabled(file.StopAll);
+
+    const TAccountCommands account = AccountCommands(node);
+    AccountCheck->setText(MessageText(account.CheckCaption));
+    AccountCheck->setEnabled(account.Check);
+    AccountStop->setText(MessageText(account.StopCaption));
+    AccountStop->setEnabled(account.Stop);
+    AccountClearDeleted->setEnabled(account.ClearDeleted);
+    AccountClearKilled->setEnabled(account.ClearKilled);
+    AccountAdvancedSeparator->setVisible(account.AdvancedShown);
+    AccountAdvancedMenu->menuAction()->setVisible(account.AdvancedShown);
+    AccountForceStop->setEnabled(account.ForceStop);
+    AccountClearServerInbox->setEnabled(account.ClearServerInbox);
+
+    const TAccountCommands tabCommands = AccountCommands(tab);
+    TabCheck->setText(MessageText(tabCommands.CheckCaption));
+    TabCheck->setEnabled(tabCommands.Check);
+    TabStop->setText(MessageText(tabCommands.StopCaption));
+    TabStop->setEnabled(tabCommands.Stop);
+    TabAdvancedMenu->menuAction()->setVisible(tabCommands.AdvancedShown);
+    TabForceStop->setEnabled(tabCommands.ForceStop);
+
+    const TToolbarCommands tools = ToolbarCommands(node);
+    ToolCheckAll->setEnabled(tools.CheckAll);
+    ToolCheckMail->setEnabled(tools.CheckMail);
+    ToolStop->setEnabled(tools.Stop);
+}
+
+void TMainActions::ShowToolbarCaptions(bool on)
+{
+    Toolbar.setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    Toolbar.setIconSize(on ? QSize(24, 24) : QSize(16, 16));
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include "ui/main/command_rules.h"
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+// The main window's commands: the menu bar, the tool bar and the pop-up menus of the
+// account tree and the check-status tabs, with their captions, shortcuts and hints.
+// What a command does is the window's; when it is enabled is command_rules'.
+class TMainActions : public QObject {
+    Q_OBJECT
+public:
+    TMainActions(QMainWindow& window, QToolBar& toolbar);
+
+    // One item per active account in the check submenus (File and the tool bar's
+    // drop-down); choosing one emits CheckAccountChosen.
+    void SetCheckAccounts(const std::vector<std::pair<std::int32_t, std::string>>& accounts);
+    // node: the tree's selected node; tab: the active check-status tab's account.
+    void UpdateEnabling(const TCommandContext& node, const TCommandContext& tab);
+    // Captions under the tool bar's pictures, or pictures alone.
+    void ShowToolbarCaptions(bool on);
+
+    // File
+    QAction* FileCheckAll;
+    QAction* FileStopAll;
+    QAction* FileClose;
+    QAction* FileExit;
+    // Account (also the tree's pop-up)
+    QAction* AccountCheck;
+    QAction* AccountStop;
+    QAction* AccountClearDeleted;
+    QAction* AccountClearKilled;
+    QAction* AccountForceStop;
+    QAction* AccountClearServerInbox;
+    // The check-status tab's pop-up
+    QAction* TabCheck;
+    QAction* TabStop;
+    QAction* TabForceStop;
+    QAction* TabCopy;
+    QAction* TabSelectAll;
+    // View
+    QAction* ViewPreview;
+    QAction* ViewCheckStatus;
+    QAction* ViewToolbar;
+    QAction* ViewToolbarCaptions;
+    QAction* ViewStatusBar;
+    QAction* ViewPreviewCaption;
+    std::array<QAction*, 9> SortColumn;
+    QAction* SortAscending;
+    QAction* SortDescending;
+    std::array<QAction*, 3> SenderMode;
+    QAction* ViewRefresh;
+    // Help
+    QAction* HelpContents;
+    QAction* HelpQuickStart;
+    QAction* HelpFaq;
+    // Tool bar
+    QAction* ToolCheckAll;
+    QAction* ToolCheckMail;
+    QAction* ToolStop;
+    QAction* ToolHelp;
+
+    QMenu* ViewMenu;
+    QMenu* AccountPopup;
+    QMenu* TabPopup;
+
+Q_SIGNALS:
+    void CheckAccountChosen(std::int32_t id);
+
+private:
+    QAction* Add(QMenu* menu, const char* name, const char* caption, const char* hint);
+    QAction* AddToggle(QMenu* menu, const char* name, const char* caption, const char* hint);
+    void FillCheckMenu(QMenu* menu, const std::vector<std::pair<std::int32_t, std::string>>& accounts);
+
+    QMainWindow& Window;
+    QToolBar& Toolbar;
+    QMenu* FileCheckAccountMenu;
+    QMenu* ToolCheckAccountMenu;
+    QMenu* AccountAdvancedMenu;
+    QMenu* TabAdvancedMenu;
+    QAction* AccountAdvancedSeparator;
+};

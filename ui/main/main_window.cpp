@@ -1,0 +1,616 @@
+#include "ui/main/main_window.h"
+#include "ui_main_window.h"
+
+#include "app/settings.h"
+#include "checking/check_accounts.h"
+#include "storage/accounts_file.h"
+#include "ui/common/busy_cursor.h"
+#include "ui/common/help.h"
+#include "ui/common/pictures.h"
+#include "ui/common/qt_text.h"
+#include "ui/main/main_actions.h"
+#include "ui/main/message_list_model.h"
+#include "ui/main/message_views.h"
+#include "ui/main/window_placement.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTextEdit>
+
+namespace {
+
+// Message list columns: four picture columns of 18, then sender, subject, size, date,
+// reason.
+constexpr int kDefaultWidths[kMessageColumnCount] = {18, 18, 18, 18, 100, 180, 65, 120, 420};
+
+QRect WorkArea(const QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
+{
+    Form->setupUi(this);
+    setWindowTitle(AppTitle());
+    setWindowIcon(Picture("logo"));
+
+    Model = new TMessageListModel(this);
+    Form->lvwMessageView->setModel(Model);
+    Form->lvwMessageView->setSortingEnabled(false);
+    QHeaderView* header = Form->lvwMessageView->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(18);
+    for (int column = 0; column < kFriendColumn + 4; ++column)
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+    Form->lvwMessageView->setIconSize(QSize(16, 16));
+
+    QTreeWidget* folders = Form->lvwAccountFolderView;
+    folders->header()->setSectionsClickable(false);
+    folders->setColumnWidth(0, 185);
+    folders->setColumnWidth(1, 98);
+    folders->setColumnWidth(2, 98);
+    folders->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    folders->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+
+    CountsPanel = new QLabel(this);
+    NextCheckPanel = new QLabel(this);
+    OperationPanel = new QLabel(this);
+    CountsPanel->setMinimumWidth(200);
+    NextCheckPanel->setMinimumWidth(150);
+    OperationPanel->setMinimumWidth(200);
+    // Normal (not permanent) widgets give way to a command's hint while it shows.
+    Form->stsbrMain->addWidget(CountsPanel);
+    Form->stsbrMain->addWidget(NextCheckPanel);
+    Form->stsbrMain->addWidget(OperationPanel, 1);
+    NextCheckPanel->setText(MessageText(1054, {LoadMessageText(1106)}));
+
+    Commands = new TMainActions(*this, *Form->tlbrMain);
+    MessageViews = new TMessageViews(*Form->tvwAccountView, *folders, *Form->lvwMessageView, *Model, this);
+    MessageViews->SetProgramStartTime(Now());
+    Checks = std::make_unique<TCheckAccounts>(*this);
+    MessageViews->SetBatchStartTime([this] { return Checks->BatchStartTime(); });
+    Form->pgctrCheckStatus->AddAccount(TAccountMap::kAllAccounts, std::string());
+
+    {
+        TSettings settings;
+        MaxThreads = settings.MaxCheckingThreadCount();
+        MessageViews->Accounts().SetMaxOpen(settings.MaxOpenedInboxFileCount());
+    }
+    RestoreLayout();
+    ApplyViewSettings();
+    ConnectCommands();
+    BuildAccounts();
+    Form->tvwAccountView->SelectNodeIndex(TSettings().ShowFolderOnStartup());
+    if (Form->tvwAccountView->SelectedAccount() == -2)
+        Form->tvwAccountView->SelectNodeIndex(0);
+    Initialising = false;
+    NodeSelected();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // Threads may still call in while they stop; the views must outlive them.
+    Checks.reset();
+}
+
+void TfrmMain::BuildAccounts()
+{
+    TBusyCursor busy;
+    std::vector<std::pair<std::int32_t, std::string>> active;
+    {
+        TAccountsFile accounts;
+        TAccountRecord account;
+        accounts.First();
+        while (!accounts.AtEnd()) {
+            accounts.ReadNext(account);
+            if (!accounts.Stream.Good() || !account.IsValid())
+                break;
+            if (account.Active)
+                active.emplace_back(account.Id, account.AccountName);
+            accounts.GoToNext();
+        }
+        accounts.EndScan();
+    }
+    for (const auto& [id, name] : active) {
+        MessageViews->AddAccount(id, name);
+        Form->pgctrCheckStatus->AddAccount(id, name);
+    }
+    MessageViews->UpdateCaptions(TAccountMap::kAllAccounts);
+    Commands->SetCheckAccounts(active);
+}
+
+void TfrmMain::ConnectCommands()
+{
+    TMainActions& a = *Commands;
+    connect(Form->tvwAccountView, &QTreeWidget::currentItemChanged, this, [this] { NodeSelected(); });
+    connect(MessageViews, &TMessageViews::CountsChanged, this, [this] {
+        UpdateCountsPanel();
+        UpdateCommands();
+    });
+    connect(MessageViews, &TMessageViews::ListShown, this, [this](bool messages) { ListShown(messages); });
+    connect(Form->lvwMessageView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        ShowSelectedPreview();
+        UpdateCommands();
+    });
+    connect(Form->lvwMessageView->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { HeaderClicked(column); });
+    connect(Form->lvwAccountFolderView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const auto folder = static_cast<std::uint8_t>(item->data(0, Qt::UserRole).toInt());
+        Form->tvwAccountView->SelectNode(Form->tvwAccountView->SelectedAccount(),
+                                         folder == kInboxFolder    ? kInboxNode
+                                         : folder == kKilledFolder ? kKilledNode
+                                                                   : kDeletedNode);
+    });
+    connect(Form->pgctrCheckStatus, &QTabWidget::currentChanged, this, [this] { UpdateCommands(); });
+    for (QSplitter* splitter : {Form->spltrAccountsMessagesBottom, Form->spltrMessageViewBottom})
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { SavePaneRatios(); });
+
+    connect(a.FileCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.ToolCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.FileStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
+    connect(a.ToolStop, &QAction::triggered, this, [this] { Checks->StopAll(); });
+    connect(&a, &TMainActions::CheckAccountChosen, this, [this](std::int32_t id) { CheckAccount(id); });
+    connect(a.AccountCheck, &QAction::triggered, this,
+            [this] { CheckAccount(Form->tvwAccountView->SelectedAccount()); });
+    connect(a.ToolCheckMail, &QAction::triggered, this,
+            [this] { CheckAccount(Form->tvwAccountView->SelectedAccount()); });
+    connect(a.AccountStop, &QAction::triggered, this, [this] { StopAccount(Form->tvwAccountView->SelectedAccount()); });
+    connect(a.AccountForceStop, &QAction::triggered, this,
+            [this] { ForceStopAccount(Form->tvwAccountView->SelectedAccount()); });
+    connect(a.AccountClearServerInbox, &QAction::triggered, this,
+            [this] { ClearServerInbox(Form->tvwAccountView->SelectedAccount()); });
+    connect(a.AccountClearDeleted, &QAction::triggered, this, [this] { ClearFolder(kDeletedFolder); });
+    connect(a.AccountClearKilled, &QAction::triggered, this, [this] { ClearFolder(kKilledFolder); });
+    connect(a.TabCheck, &QAction::triggered, this, [this] { CheckAccount(Form->pgctrCheckStatus->CurrentAccount()); });
+    connect(a.TabStop, &QAction::triggered, this, [this] { StopAccount(Form->pgctrCheckStatus->CurrentAccount()); });
+    connect(a.TabForceStop, &QAction::triggered, this,
+            [this] { ForceStopAccount(Form->pgctrCheckStatus->CurrentAccount()); });
+    connect(a.TabCopy, &QAction::triggered, this, [this] {
+        if (QTextEdit* editor = Form->pgctrCheckStatus->Editor(Form->pgctrCheckStatus->CurrentAccount()))
+            editor->copy();
+    });
+    connect(a.TabSelectAll, &QAction::triggered, this, [this] {
+        if (QTextEdit* editor = Form->pgctrCheckStatus->Editor(Form->pgctrCheckStatus->CurrentAccount()))
+            editor->selectAll();
+    });
+    // The log's own shortcuts, so that Ctrl+A there does not reach other views.
+    for (QAction* action : {a.TabCopy, a.TabSelectAll}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        Form->pgctrCheckStatus->addAction(action);
+    }
+    connect(a.FileClose, &QAction::triggered, this, [this] { showMinimized(); });
+    connect(a.FileExit, &QAction::triggered, this, [this] { close(); });
+
+    connect(Form->tvwAccountView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QTreeWidgetItem* item = Form->tvwAccountView->itemAt(at))
+            Form->tvwAccountView->setCurrentItem(item);
+        UpdateCommands();
+        Commands->AccountPopup->exec(Form->tvwAccountView->viewport()->mapToGlobal(at));
+    });
+    connect(Form->pgctrCheckStatus, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        UpdateCommands();
+        Commands->TabPopup->exec(Form->pgctrCheckStatus->mapToGlobal(at));
+    });
+    for (int i = 0; i < Form->pgctrCheckStatus->count(); ++i)
+        connect(Form->pgctrCheckStatus->widget(i), &QWidget::customContextMenuRequested, this, [this] {
+            UpdateCommands();
+            Commands->TabPopup->exec(QCursor::pos());
+        });
+
+    connect(a.ViewPreview, &QAction::toggled, this, [this](bool on) { ToggleView(&TSettings::SetShowPreview, on); });
+    connect(a.ViewCheckStatus, &QAction::toggled, this,
+            [this](bool on) { ToggleView(&TSettings::SetShowCheckStatus, on); });
+    connect(a.ViewToolbar, &QAction::toggled, this, [this](bool on) { ToggleView(&TSettings::SetShowToolbar, on); });
+    connect(a.ViewToolbarCaptions, &QAction::toggled, this,
+            [this](bool on) { ToggleView(&TSettings::SetShowToolbarCaptions, on); });
+    connect(a.ViewStatusBar, &QAction::toggled, this,
+            [this](bool on) { ToggleView(&TSettings::SetShowStatusBar, on); });
+    connect(a.ViewPreviewCaption, &QAction::toggled, this,
+            [this](bool on) { ToggleView(&TSettings::SetShowPreviewPaneCaption, on); });
+    connect(a.ViewMenu, &QMenu::aboutToShow, this, [this] { ApplyViewSettings(); });
+    for (int i = 0; i < 9; ++i)
+        connect(a.SortColumn[i], &QAction::triggered, this, [this, i] { SortBy(i, Descending[i]); });
+    connect(a.SortAscending, &QAction::triggered, this, [this] { SortBy(Model->SortColumn(), false); });
+    connect(a.SortDescending, &QAction::triggered, this, [this] { SortBy(Model->SortColumn(), true); });
+    for (int i = 0; i < 3; ++i)
+        connect(a.SenderMode[i], &QAction::triggered, this, [this, i] { SetSenderMode(i); });
+    connect(a.ViewRefresh, &QAction::triggered, this, [this] { MessageViews->FillMessageList(); });
+
+    connect(a.HelpContents, &QAction::triggered, this, [] { ShowHelpContents(); });
+    connect(a.ToolHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
+    connect(a.HelpQuickStart, &QAction::triggered, this, [] { ShowHelpTopic(1000); });
+    connect(a.HelpFaq, &QAction::triggered, this, [] { ShowHelpTopic(27); });
+}
+
+// --- layout ---
+
+void TfrmMain::RestoreLayout()
+{
+    TSettings settings;
+    const QRect work = WorkArea(this);
+    const TWindowPlacement placement = RestoredPlacement(
+        settings.MainFormWindowState(),
+        QRect(settings.MainFormLeft(), settings.MainFormTop(), settings.MainFormWidth(), settings.MainFormHeight()),
+        work);
+    setGeometry(placement.Bounds);
+    if (placement.Maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    const int treeWidth = settings.AccountViewWidth() > 0 ? settings.AccountViewWidth() : 153;
+    Form->spltrMessagesLeft->setSizes({treeWidth, std::max(placement.Bounds.width() - treeWidth, 100)});
+    Form->spltrMessagesLeft->setStretchFactor(1, 1);
+    QHeaderView* header = Form->lvwMessageView->header();
+    for (int column = 0; column < kMessageColumnCount; ++column) {
+        const int stored = settings.MessageViewColWidth(column);
+        header->resizeSection(column, column <= kMarkColumn ? 18 : stored > 0 ? stored : kDefaultWidths[column]);
+        Descending[column] = settings.MessageViewColSortDirection(column) == 1;
+    }
+    const int sortColumn = settings.MessageViewColToSort();
+    Model->SetSort(sortColumn, Descending[std::clamp(sortColumn, 0, 8)]);
+    header->setSortIndicator(Model->SortColumn(), Model->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    Model->SetSenderMode(settings.ShowEmailAddressItemType());
+    ApplyFontSize();
+}
+
+void TfrmMain::SaveLayout()
+{
+    TSettings settings;
+    const QRect work = WorkArea(this);
+    const int state = StoredWindowState(isMaximized(), isMinimized(), size(), work);
+    settings.SetMainFormWindowState(state);
+    if (state == 0) {
+        const QRect bounds = geometry();
+        settings.SetMainFormLeft(bounds.x());
+        settings.SetMainFormTop(bounds.y());
+        settings.SetMainFormWidth(bounds.width());
+        settings.SetMainFormHeight(bounds.height());
+    }
+    settings.SetAccountViewWidth(Form->tvwAccountView->width());
+    for (int column = 0; column < kMessageColumnCount; ++column)
+        settings.SetMessageViewColWidth(column, Form->lvwMessageView->header()->sectionSize(column));
+    SavePaneRatios();
+}
+
+void TfrmMain::SavePaneRatios()
+{
+    if (Initialising)
+        return;
+    TSettings settings;
+    const QList<int> bottom = Form->spltrAccountsMessagesBottom->sizes();
+    const int client = bottom.value(0) + bottom.value(1);
+    if (Form->pgctrCheckStatus->isVisible() && client > 0)
+        settings.SetCheckStatusPaneHeight(static_cast<double>(bottom.value(1)) / client);
+    const QList<int> preview = Form->spltrMessageViewBottom->sizes();
+    const int area = preview.value(0) + preview.value(1);
+    if (Form->pnlMessagePreview->isVisible() && area > 0)
+        settings.SetPreviewPaneHeight(static_cast<double>(preview.value(1)) / area);
+}
+
+void TfrmMain::ApplyPaneHeights()
+{
+    TSettings settings;
+    const QList<int> bottom = Form->spltrAccountsMessagesBottom->sizes();
+    const int client = std::max(bottom.value(0) + bottom.value(1), 1);
+    const int status = static_cast<int>(settings.CheckStatusPaneHeight() * client);
+    Form->spltrAccountsMessagesBottom->setSizes({client - status, status});
+    const QList<int> preview = Form->spltrMessageViewBottom->sizes();
+    const int area = std::max(preview.value(0) + preview.value(1), 1);
+    const int pane = static_cast<int>(settings.PreviewPaneHeight() * area);
+    Form->spltrMessageViewBottom->setSizes({area - pane, pane});
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    ApplyPaneHeights();
+}
+
+void TfrmMain::ApplyViewSettings()
+{
+    TSettings settings;
+    TMainActions& a = *Commands;
+    const QSignalBlocker blockers[] = {QSignalBlocker(a.ViewPreview), QSignalBlocker(a.ViewCheckStatus),
+                                       QSignalBlocker(a.ViewToolbar), QSignalBlocker(a.ViewToolbarCaptions),
+                                       QSignalBlocker(a.ViewStatusBar), QSignalBlocker(a.ViewPreviewCaption)};
+    a.ViewPreview->setChecked(settings.ShowPreview());
+    a.ViewCheckStatus->setChecked(settings.ShowCheckStatus());
+    a.ViewToolbar->setChecked(settings.ShowToolbar());
+    a.ViewToolbarCaptions->setChecked(settings.ShowToolbarCaptions());
+    a.ViewStatusBar->setChecked(settings.ShowStatusBar());
+    a.ViewPreviewCaption->setChecked(settings.ShowPreviewPaneCaption());
+    a.SortColumn[Model->SortColumn()]->setChecked(true);
+    (Model->SortDescending() ? a.SortDescending : a.SortAscending)->setChecked(true);
+    a.SenderMode[std::clamp(Model->SenderMode(), 0, 2)]->setChecked(true);
+
+    const bool messages = Form->stkLists->currentWidget() == Form->spltrMessageViewBottom;
+    Form->pnlMessagePreview->setVisible(messages && settings.ShowPreview());
+    Form->pnlMessagePreview->ShowTitle(settings.ShowPreviewPaneCaption());
+    Form->pgctrCheckStatus->setVisible(settings.ShowCheckStatus());
+    Form->tlbrMain->setVisible(settings.ShowToolbar());
+    a.ShowToolbarCaptions(settings.ShowToolbarCaptions());
+    Form->stsbrMain->setVisible(settings.ShowStatusBar());
+}
+
+void TfrmMain::ToggleView(void (TSettings::*save)(const bool&), bool on)
+{
+    if (!Initialising)
+        SavePaneRatios();
+    {
+        TSettings settings;
+        (settings.*save)(on);
+    }
+    ApplyViewSettings();
+    if (!Initialising)
+        ApplyPaneHeights();
+}
+
+void TfrmMain::ApplyFontSize()
+{
+    // List and preview: the desktop's font enlarged by 2 points per FontSize step.
+    const int base = QApplication::font().pointSize();
+    const int step = TSettings().FontSize();
+    const int size = base + 2 * step;
+    Model->SetFontSize(step == 0 ? 0 : size);
+    QFont font = Form->lvwMessageView->font();
+    font.setPointSize(size);
+    Form->lvwMessageView->setFont(font);
+    Form->pnlMessagePreview->SetFontSize(size);
+}
+
+// --- lists ---
+
+void TfrmMain::NodeSelected()
+{
+    if (Initialising)
+        return;
+    MessageViews->FillMessageList();
+    const std::int32_t id = Form->tvwAccountView->SelectedAccount();
+    if (id != -2)
+        Form->pgctrCheckStatus->ShowAccount(id);
+    UpdateCommands();
+}
+
+void TfrmMain::ListShown(bool messages)
+{
+    Form->stkLists->setCurrentWidget(messages ? static_cast<QWidget*>(Form->spltrMessageViewBottom)
+                                              : static_cast<QWidget*>(Form->lvwAccountFolderView));
+    Form->pnlMessagePreview->setVisible(messages && TSettings().ShowPreview());
+    if (messages && Model->rowCount() == 0)
+        Form->pnlMessagePreview->Clear();
+}
+
+void TfrmMain::ShowSelectedPreview()
+{
+    const QModelIndex current = Form->lvwMessageView->currentIndex();
+    const QModelIndexList selected = Form->lvwMessageView->selectionModel()->selectedRows();
+    if (!current.isValid() || selected.isEmpty()) {
+        Form->pnlMessagePreview->Clear();
+        return;
+    }
+    const TMessageRow& row = Model->Row(current.row());
+    TAccountInfo* account = MessageViews->Accounts().Find(row.AccountId);
+    if (!account)
+        return;
+    TSettings settings;
+    const bool details = settings.ShowPreviewMessageDetails();
+    TMessageRecord message;
+    MessageViews->Accounts().InboxFile(*account).ReadSelectedAt(
+        message, kReadHeaderText | (details ? kReadAllParts | kReadAttachments : kReadPreferredPart), row.Position);
+    Form->pnlMessagePreview->Show(message, Model->SenderMode(), details, settings.HTMLShowAsFormattedMessageText());
+}
+
+void TfrmMain::UpdateCountsPanel()
+{
+    int total = 0, unread = 0;
+    MessageViews->SelectedCounts(total, unread);
+    CountsPanel->setText(MessageText(1052, {std::to_string(total), std::to_string(unread)}));
+}
+
+void TfrmMain::HeaderClicked(int column)
+{
+    SortBy(column, column == Model->SortColumn() ? !Model->SortDescending() : Descending[column]);
+}
+
+void TfrmMain::SortBy(int column, bool descending)
+{
+    if (column == Model->SortColumn() && descending == Model->SortDescending()) {
+        Form->lvwMessageView->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        return;
+    }
+    {
+        TBusyCursor busy;
+        Model->SetSort(column, descending);
+    }
+    Descending[column] = descending;
+    Form->lvwMessageView->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    TSettings settings;
+    settings.SetMessageViewColToSort(column);
+    settings.SetMessageViewColSortDirection(column, descending ? 1 : 0);
+}
+
+void TfrmMain::SetSenderMode(int mode)
+{
+    if (mode == Model->SenderMode())
+        return;
+    TSettings().SetShowEmailAddressItemType(mode);
+    Model->SetSenderMode(mode);
+    MessageViews->FillMessageList();
+}
+
+// --- commands ---
+
+bool TfrmMain::CheckRunning() const
+{
+    return Checks && Checks->IsBusy();
+}
+
+TCommandContext TfrmMain::ContextOf(std::int32_t accountId, TNodeKind kind) const
+{
+    TCommandContext c;
+    c.ActiveAccounts = static_cast<int>(MessageViews->Accounts().Ids().size());
+    c.CheckRunning = CheckRunning();
+    c.AllAccountsNode = accountId < 0;
+    c.Kind = kind;
+    c.AccountBeingChecked = accountId >= 0 && Checks->IsAccountBusy(accountId);
+    c.HasDeleted = MessageViews->HasMessages(accountId, kDeletedFolder);
+    c.HasKilled = MessageViews->HasMessages(accountId, kKilledFolder);
+    c.SelectedRows = kind == kAccountNode ? 0 : Form->lvwMessageView->selectionModel()->selectedRows().size();
+    return c;
+}
+
+void TfrmMain::UpdateCommands()
+{
+    if (!Checks)
+        return;
+    const TCommandContext node = ContextOf(Form->tvwAccountView->SelectedAccount(), Form->tvwAccountView->SelectedKind());
+    const TCommandContext tab = ContextOf(Form->pgctrCheckStatus->CurrentAccount(), kAccountNode);
+    Commands->UpdateEnabling(node, tab);
+}
+
+void TfrmMain::CheckAccount(std::int32_t id)
+{
+    if (id == TAccountMap::kAllAccounts)
+        Checks->CheckAll();
+    else if (id >= 0)
+        Checks->Check({TCheckAccountParas(id, true, false)});
+}
+
+void TfrmMain::StopAccount(std::int32_t id)
+{
+    if (id == TAccountMap::kAllAccounts)
+        Checks->StopAll();
+    else if (id >= 0)
+        Checks->Stop({id});
+}
+
+void TfrmMain::ForceStopAccount(std::int32_t id)
+{
+    if (id < 0 || ForceStopping.count(id))
+        return;
+    if (!Ask(MessageText(1391)))
+        return;
+    // The scheduler waits here letting the event loop run; a second force stop of the
+    // same account meanwhile does nothing.
+    ForceStopping.insert(id);
+    Checks->ForceStop(id);
+    ForceStopping.erase(id);
+    UpdateCommands();
+}
+
+void TfrmMain::ClearServerInbox(std::int32_t id)
+{
+    if (id < 0 || !Ask(MessageText(1115)))
+        return;
+    Checks->Check({TCheckAccountParas(id, true, true)});
+}
+
+void TfrmMain::ClearFolder(std::uint8_t folder)
+{
+    const std::int32_t id = Form->tvwAccountView->SelectedAccount();
+    if (id == -2 || !Ask(MessageText(folder == kDeletedFolder ? 1113 : 1114)))
+        return;
+    MessageViews->ClearFolder(id, folder);
+}
+
+bool TfrmMain::Ask(const QString& text)
+{
+    MessageBoxShowing = true;
+    const auto answer = QMessageBox::question(this, MessageText(1108), text, QMessageBox::Yes | QMessageBox::No);
+    MessageBoxShowing = false;
+    return answer == QMessageBox::Yes;
+}
+
+// --- the check host ---
+
+void TfrmMain::ShowStatus(std::int32_t accountId, const std::string& text, bool error)
+{
+    Form->pgctrCheckStatus->AddLine(accountId, text, error);
+}
+
+void TfrmMain::WriteLog(const std::string& text, bool error)
+{
+    Form->pgctrCheckStatus->AddLine(TAccountMap::kAllAccounts, text, error);
+}
+
+void TfrmMain::AccountStarted(std::int32_t accountId)
+{
+    Form->pgctrCheckStatus->Clear(accountId);
+}
+
+void TfrmMain::StoreNewMessage(TInboxFile& inbox, TMessageRecord& message)
+{
+    MessageViews->NewMessageArrived(inbox, message);
+}
+
+void TfrmMain::MarkKilled(TInboxFile& inbox, std::int64_t position)
+{
+    MessageViews->MessageKilled(inbox, position);
+}
+
+void TfrmMain::RemoveMessage(TInboxFile& inbox, std::int64_t position)
+{
+    MessageViews->MessageRemoved(inbox, position);
+}
+
+void TfrmMain::AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags)
+{
+    MessageViews->MessageFlagsAdded(inbox, position, flags);
+}
+
+void TfrmMain::CheckingUnderWay(bool)
+{
+    UpdateCommands();
+}
+
+void TfrmMain::ShowBatchStarted(const std::string& text)
+{
+    Form->pgctrCheckStatus->Clear(TAccountMap::kAllAccounts);
+    OperationPanel->setText(ToQString(text));
+}
+
+void TfrmMain::ShowBatchSummary(const std::string& text)
+{
+    OperationPanel->setText(ToQString(text));
+    UpdateCommands();
+}
+
+void TfrmMain::UpdateToolbar()
+{
+    UpdateCommands();
+}
+
+// --- ending ---
+
+void TfrmMain::EndWithFatalError(const QString& text)
+{
+    if (Closing)
+        return;
+    Checks->StopAllNow();
+    MessageBoxShowing = true;
+    QMessageBox::critical(this, AppTitle(), text);
+    MessageBoxShowing = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (Closing) {
+        event->accept();
+        return;
+    }
+    Closing = true;
+    SaveLayout();
+    {
+        TBusyCursor busy;
+        Checks->StopAllAndWait();
+    }
+    MessageViews->Accounts().WriteCounts();
+    event->accept();
+}

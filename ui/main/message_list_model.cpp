@@ -1,0 +1,235 @@
+#include "ui/main/message_list_model.h"
+
+#include "ui/common/pictures.h"
+#include "ui/common/qt_text.h"
+
+#include <QCollatorSortKey>
+#include <QDateTime>
+#include <QFont>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const char* const kHeaders[kMessageColumnCount] = {"", "", "", "", "发件人", "主题", "大小", "接收时间", "原因"};
+
+QDateTime ToQDateTime(TDateTime value)
+{
+    int year, month, day, hour, minute, second, millisecond;
+    DecodeDate(value, year, month, day);
+    DecodeTime(value, hour, minute, second, millisecond);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+bool IsTextColumn(int column)
+{
+    return column == kSenderColumn || column == kSubjectColumn || column == kReasonColumn;
+}
+
+} // namespace
+
+TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent), Collator(QLocale())
+{
+    Collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+int TMessageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(Rows.size());
+}
+
+int TMessageListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kMessageColumnCount;
+}
+
+QString TMessageListModel::DisplayText(const TMessageRow& row, int column) const
+{
+    switch (column) {
+    case kSenderColumn:
+        return ToQString(SenderText(row.From, Sender));
+    case kSubjectColumn:
+        return ToQString(row.Subject);
+    case kSizeColumn:
+        return row.Size == -1 ? QStringLiteral("未知") : QString::number(row.Size);
+    case kDateColumn: {
+        const QDateTime date = ToQDateTime(row.DateSent);
+        const QLocale locale;
+        return locale.toString(date.date(), QLocale::ShortFormat) + ' '
+             + locale.toString(date.time(), QLocale::ShortFormat);
+    }
+    case kReasonColumn:
+        return ToQString(row.Reason);
+    default:
+        return QString();
+    }
+}
+
+QVariant TMessageListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return QVariant();
+    const TMessageRow& row = Rows[index.row()];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayText(row, column);
+    case Qt::DecorationRole: {
+        const int picture = FlagPictureIndex(column, row.Flags);
+        return picture < 0 ? QVariant() : QVariant(FlagPicture(picture));
+    }
+    case Qt::FontRole: {
+        if (row.Read && FontSize <= 0)
+            return QVariant();
+        QFont font;
+        if (FontSize > 0)
+            font.setPointSize(FontSize);
+        font.setBold(!row.Read);
+        return font;
+    }
+    case Qt::TextAlignmentRole:
+        return column == kSizeColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::ToolTipRole:
+        return column == kSubjectColumn || column == kReasonColumn ? DisplayText(row, column) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kMessageColumnCount)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(kHeaders[section]);
+    if (role == Qt::TextAlignmentRole && section == kSizeColumn)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return QVariant();
+}
+
+void TMessageListModel::SetRows(std::vector<TMessageRow> rows)
+{
+    beginResetModel();
+    Rows = std::move(rows);
+    Sort();
+    endResetModel();
+}
+
+int TMessageListModel::InsertRow(const TMessageRow& row)
+{
+    const auto place = std::upper_bound(Rows.begin(), Rows.end(), row,
+                                        [this](const TMessageRow& a, const TMessageRow& b) { return Compare(a, b) < 0; });
+    const int index = static_cast<int>(place - Rows.begin());
+    beginInsertRows(QModelIndex(), index, index);
+    Rows.insert(place, row);
+    endInsertRows();
+    return index;
+}
+
+void TMessageListModel::RemoveRowAt(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    Rows.erase(Rows.begin() + row);
+    endRemoveRows();
+}
+
+int TMessageListModel::FindRow(std::int32_t accountId, std::int64_t position) const
+{
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        if (Rows[i].AccountId == accountId && Rows[i].Position == position)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TMessageListModel::SetRowFlags(int row, std::uint16_t flags)
+{
+    Rows[row].Flags = flags;
+    Q_EMIT dataChanged(index(row, 0), index(row, kMessageColumnCount - 1));
+}
+
+void TMessageListModel::SetRowRead(int row, bool read)
+{
+    Rows[row].Read = read;
+    Q_EMIT dataChanged(index(row, 0), index(row, kMessageColumnCount - 1));
+}
+
+void TMessageListModel::SetSort(int column, bool descending)
+{
+    if (column < 0 || column >= kMessageColumnCount)
+        column = kDateColumn;
+    Column = column;
+    Descending = descending;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Sort();
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TMessageListModel::SetSenderMode(int mode)
+{
+    Sender = mode;
+    if (Column == kSenderColumn)
+        SetSort(Column, Descending);
+    else if (!Rows.empty())
+        Q_EMIT dataChanged(index(0, kSenderColumn), index(rowCount() - 1, kSenderColumn));
+}
+
+void TMessageListModel::SetFontSize(int pointSize)
+{
+    FontSize = pointSize;
+    if (!Rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kMessageColumnCount - 1));
+}
+
+void TMessageListModel::Sort()
+{
+    if (!IsTextColumn(Column)) {
+        std::stable_sort(Rows.begin(), Rows.end(),
+                         [this](const TMessageRow& a, const TMessageRow& b) { return Compare(a, b) < 0; });
+        return;
+    }
+    // Text columns: one collation key per row instead of two conversions per comparison.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(Rows.size());
+    for (const TMessageRow& row : Rows)
+        keys.push_back(Collator.sortKey(DisplayText(row, Column)));
+    std::vector<std::size_t> order(Rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int result = keys[a].compare(keys[b]);
+        return Descending ? result > 0 : result < 0;
+    });
+    std::vector<TMessageRow> sorted;
+    sorted.reserve(Rows.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(Rows[i]));
+    Rows = std::move(sorted);
+}
+
+int TMessageListModel::Compare(const TMessageRow& a, const TMessageRow& b) const
+{
+    int result = 0;
+    switch (Column) {
+    case kSizeColumn:
+        if (a.Size != -1 && b.Size != -1)
+            result = (a.Size > b.Size) - (a.Size < b.Size);
+        else
+            result = Collator.compare(DisplayText(a, Column), DisplayText(b, Column));
+        break;
+    case kDateColumn:
+        result = (a.DateSent > b.DateSent) - (a.DateSent < b.DateSent);
+        break;
+    case kSenderColumn:
+    case kSubjectColumn:
+    case kReasonColumn:
+        result = Collator.compare(DisplayText(a, Column), DisplayText(b, Column));
+        break;
+    default: {
+        const int pa = FlagPictureIndex(Column, a.Flags), pb = FlagPictureIndex(Column, b.Flags);
+        result = (pa > pb) - (pa < pb);
+    }
+    }
+    result = (result > 0) - (result < 0);
+    return Descending ? -result : result;
+}

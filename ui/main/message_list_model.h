@@ -1,0 +1,57 @@
+#pragma once
+#include "ui/main/message_row.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+
+#include <vector>
+
+// The message list: rows over records of inbox files, sorted by one column. An inbox
+// may hold 100,000 records, so rows are plain values, texts are converted only for the
+// rows on the screen, a fill sorts once and a row that arrives during a check is put in
+// its sorted place.
+class TMessageListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TMessageListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Replaces every row, sorted.
+    void SetRows(std::vector<TMessageRow> rows);
+    // Inserts the row in its sorted place; returns its index.
+    int InsertRow(const TMessageRow& row);
+    void RemoveRowAt(int row);
+    // The row of a record; -1 when it is not listed.
+    int FindRow(std::int32_t accountId, std::int64_t position) const;
+    const TMessageRow& Row(int row) const { return Rows[row]; }
+    void SetRowFlags(int row, std::uint16_t flags);
+    void SetRowRead(int row, bool read);
+
+    int SortColumn() const { return Column; }
+    bool SortDescending() const { return Descending; }
+    void SetSort(int column, bool descending);
+    // 0 display name, 1 address, 2 both.
+    void SetSenderMode(int mode);
+    int SenderMode() const { return Sender; }
+    // Font point size of the rows; 0 keeps the view's.
+    void SetFontSize(int pointSize);
+
+    // The texts the list shows in a column (empty for the picture columns).
+    QString DisplayText(const TMessageRow& row, int column) const;
+
+private:
+    void Sort();
+    // <0, 0, >0 in the sort column's order, direction included.
+    int Compare(const TMessageRow& a, const TMessageRow& b) const;
+
+    std::vector<TMessageRow> Rows;
+    int Column = kDateColumn;
+    bool Descending = true;
+    int Sender = 0;
+    int FontSize = 0;
+    QCollator Collator;
+};

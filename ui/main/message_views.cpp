@@ -1,0 +1,303 @@
+#include "ui/main/message_views.h"
+
+#include "app/settings.h"
+#include "storage/folder_moves.h"
+#include "ui/common/busy_cursor.h"
+#include "ui/main/account_tree.h"
+#include "ui/main/message_list_model.h"
+
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+// The folder list's rows: inbox, killed, deleted.
+constexpr std::uint8_t kFolderRows[3] = {kInboxFolder, kKilledFolder, kDeletedFolder};
+const char* const kFolderCaptions[3] = {"收件箱", "已杀除邮件", "已删除邮件"};
+
+int FolderRow(std::uint8_t folder)
+{
+    return folder == kInboxFolder ? 0 : folder == kKilledFolder ? 1 : 2;
+}
+
+TMessageRow RowOf(std::int32_t accountId, const TMessageRecord& m)
+{
+    TMessageRow row;
+    row.AccountId = accountId;
+    row.Position = m.Position;
+    row.Read = m.ReadMark;
+    row.Flags = m.Flags;
+    row.Size = m.Size;
+    row.DateSent = m.DateSent;
+    row.From = m.From();
+    row.Subject = m.Subject();
+    row.Reason = m.RuleDescription();
+    return row;
+}
+
+} // namespace
+
+TMessageViews::TMessageViews(TAccountTree& tree, QTreeWidget& folderList, QTreeView& messageList,
+                             TMessageListModel& model, QObject* parent)
+    : QObject(parent), Tree(tree), FolderList(folderList), MessageList(messageList), Model(model)
+{
+    Tree.AddBranch(TAccountMap::kAllAccounts, std::string());
+}
+
+void TMessageViews::AddAccount(std::int32_t id, const std::string& name)
+{
+    Map.Add(id, name);
+    Tree.AddBranch(id, name);
+    UpdateCaptions(id);
+}
+
+void TMessageViews::RemoveAccount(std::int32_t id, bool writeCounts)
+{
+    Map.Remove(id, writeCounts);
+    Tree.RemoveBranch(id);
+    UpdateCaptions(TAccountMap::kAllAccounts);
+}
+
+void TMessageViews::UpdateCaptions(std::int32_t id)
+{
+    if (TAccountInfo* account = Map.Find(id))
+        Tree.UpdateCaptions(*account);
+    if (id != TAccountMap::kAllAccounts)
+        Tree.UpdateCaptions(Map.All());
+}
+
+void TMessageViews::FillMessageList()
+{
+    const std::int32_t id = Tree.SelectedAccount();
+    TAccountInfo* account = Map.Find(id);
+    if (!account)
+        return;
+    const TNodeKind kind = Tree.SelectedKind();
+    TBusyCursor busy;
+    if (kind == kAccountNode) {
+        FillFolderList(*account);
+        Q_EMIT ListShown(false);
+    } else {
+        ViewTotal = ViewUnread = 0;
+        std::vector<TMessageRow> rows;
+        if (id == TAccountMap::kAllAccounts) {
+            for (std::int32_t accountId : Map.Ids())
+                FillFromAccount(*Map.Find(accountId), kind, rows);
+        } else {
+            FillFromAccount(*account, kind, rows);
+        }
+        Model.SetRows(std::move(rows));
+        Q_EMIT ListShown(true);
+        if (Model.rowCount() > 0)
+            MessageList.setCurrentIndex(Model.index(0, 0));
+    }
+    Q_EMIT CountsChanged();
+}
+
+void TMessageViews::FillFromAccount(TAccountInfo& account, TNodeKind kind, std::vector<TMessageRow>& rows)
+{
+    const TNodeFilter filter = FilterOfKind(kind);
+    TInboxFile& inbox = Map.InboxFile(account);
+    inbox.SetView(filter.Folders, filter.MarkFilter, filter.MarkMask, filter.Recent,
+                  filter.Recent ? RecentThreshold(kind) : 0, filter.UnreadOnly);
+    TMessageRecord m;
+    while (!inbox.AtEnd()) {
+        inbox.ReadNextSelected(m, kReadRuleDescription | kReadHeaderText);
+        if (!inbox.Stream.Good() || !m.IsValid())
+            break;
+        rows.push_back(RowOf(account.Id, m));
+        if (IsViewKind(kind)) {
+            ++ViewTotal;
+            if (!m.ReadMark)
+                ++ViewUnread;
+        }
+        inbox.GoToNext();
+    }
+    inbox.EndScan();
+}
+
+TDateTime TMessageViews::RecentThreshold(TNodeKind kind) const
+{
+    TSettings settings;
+    const bool inbox = kind == kInboxRecentNode;
+    const int type = inbox ? settings.ShowInboxRecentMessagesType() : settings.ShowKilledRecentMessagesType();
+    switch (type) {
+    case 1:
+        return BatchStart ? BatchStart() : ProgramStart;
+    case 2:
+        return Now() - (inbox ? settings.ShowInboxRecentLastDays() : settings.ShowKilledRecentLastDays());
+    default:
+        return ProgramStart;
+    }
+}
+
+void TMessageViews::FillFolderList(const TAccountInfo& account)
+{
+    FolderList.clear();
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QTreeWidgetItem(&FolderList);
+        item->setData(0, Qt::UserRole, kFolderRows[i]);
+        item->setText(0, QString::fromUtf8(kFolderCaptions[i]));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        UpdateFolderRow(account, kFolderRows[i]);
+    }
+    FolderList.setCurrentItem(FolderList.topLevelItem(0));
+}
+
+void TMessageViews::UpdateFolderRow(const TAccountInfo& account, std::uint8_t folder)
+{
+    QTreeWidgetItem* item = FolderList.topLevelItem(FolderRow(folder));
+    if (!item)
+        return;
+    item->setText(1, QString::number(account.Unread[folder]));
+    item->setText(2, QString::number(account.Totals[folder]));
+    QFont font = item->font(0);
+    font.setBold(account.Unread[folder] > 0);
+    for (int column = 0; column < 3; ++column)
+        item->setFont(column, font);
+}
+
+bool TMessageViews::SelectionShows(std::int32_t id) const
+{
+    const std::int32_t selected = Tree.SelectedAccount();
+    return selected == id || selected == TAccountMap::kAllAccounts;
+}
+
+void TMessageViews::NewMessageArrived(TInboxFile& inbox, TMessageRecord& message)
+{
+    AppendMessage(inbox, message);
+    const std::int32_t id = inbox.AccountId();
+    TAccountInfo* account = Map.Find(id);
+    if (!account)
+        return;
+    const std::uint8_t folder = message.Status;
+    Map.Count(*account, -1, folder, !message.ReadMark);
+    UpdateCaptions(id);
+    if (!SelectionShows(id))
+        return;
+    const TNodeKind kind = Tree.SelectedKind();
+    if (kind == kAccountNode) {
+        UpdateFolderRow(*Map.Find(Tree.SelectedAccount()), folder);
+    } else if (JoinsListOnArrival(kind, folder, message.Flags)) {
+        Model.InsertRow(RowOf(id, message));
+        if (IsViewKind(kind)) {
+            ++ViewTotal;
+            if (!message.ReadMark)
+                ++ViewUnread;
+        }
+    }
+    Q_EMIT CountsChanged();
+}
+
+void TMessageViews::MessageKilled(TInboxFile& inbox, std::int64_t position)
+{
+    const TMessageSummary before = KillStoredMessage(inbox, position, Now());
+    TAccountInfo* account = Map.Find(inbox.AccountId());
+    if (!account || before.Folder == kKilledFolder)
+        return;
+    Map.Count(*account, before.Folder, kKilledFolder, !before.ReadMark);
+    ShowMessageLeft(*account, position, before.Folder, !before.ReadMark, true);
+}
+
+void TMessageViews::MessageRemoved(TInboxFile& inbox, std::int64_t position)
+{
+    const TMessageSummary before = RemoveStoredMessage(inbox, position);
+    TAccountInfo* account = Map.Find(inbox.AccountId());
+    if (!account)
+        return;
+    Map.Count(*account, before.Folder, -1, !before.ReadMark);
+    ShowMessageLeft(*account, position, before.Folder, !before.ReadMark, false);
+}
+
+void TMessageViews::ShowMessageLeft(TAccountInfo& account, std::int64_t position, std::uint8_t folder, bool unread,
+                                    bool killed)
+{
+    UpdateCaptions(account.Id);
+    if (!SelectionShows(account.Id))
+        return;
+    const TNodeKind kind = Tree.SelectedKind();
+    if (kind == kAccountNode) {
+        const TAccountInfo& shown = *Map.Find(Tree.SelectedAccount());
+        UpdateFolderRow(shown, folder);
+        if (killed)
+            UpdateFolderRow(shown, kKilledFolder);
+    } else {
+        // A removed record is never left on the screen, whatever the node.
+        const int row = Model.FindRow(account.Id, position);
+        if (row >= 0 && (!killed || LeavesListOnMove(kind, folder))) {
+            Model.RemoveRowAt(row);
+            if (IsViewKind(kind)) {
+                --ViewTotal;
+                if (unread)
+                    --ViewUnread;
+            }
+        }
+    }
+    Q_EMIT CountsChanged();
+}
+
+void TMessageViews::MessageFlagsAdded(TInboxFile& inbox, std::int64_t position, std::uint16_t flags)
+{
+    AddMessageFlags(inbox, position, flags);
+    const std::int32_t id = inbox.AccountId();
+    if (!SelectionShows(id) || Tree.SelectedKind() == kAccountNode)
+        return;
+    const int row = Model.FindRow(id, position);
+    if (row >= 0)
+        Model.SetRowFlags(row, Model.Row(row).Flags | flags);
+}
+
+void TMessageViews::ClearFolder(std::int32_t id, std::uint8_t folder)
+{
+    TAccountInfo* target = Map.Find(id);
+    if (!target)
+        return;
+    {
+        TBusyCursor busy;
+        std::vector<std::int32_t> ids = id == TAccountMap::kAllAccounts ? Map.Ids() : std::vector<std::int32_t>{id};
+        Map.ClearFolderCounts(*target, folder);
+        for (std::int32_t accountId : ids) {
+            TAccountInfo& account = *Map.Find(accountId);
+            TInboxFile& inbox = Map.InboxFile(account);
+            inbox.ClearFolder(folder);
+            inbox.WriteFolderCounts(account.Totals, account.Unread);
+            inbox.Flush();
+            Tree.UpdateCaptions(account);
+        }
+        Tree.UpdateCaptions(Map.All());
+    }
+    if (!SelectionShows(id) && id != TAccountMap::kAllAccounts)
+        return;
+    const TNodeKind kind = Tree.SelectedKind();
+    if (kind == kAccountNode) {
+        UpdateFolderRow(*Map.Find(Tree.SelectedAccount()), folder);
+    } else if (ListedFolderCleared(kind, folder)) {
+        Model.SetRows({});
+        ViewTotal = ViewUnread = 0;
+    }
+    Q_EMIT CountsChanged();
+}
+
+void TMessageViews::SelectedCounts(int& total, int& unread)
+{
+    total = unread = 0;
+    const TAccountInfo* account = Map.Find(Tree.SelectedAccount());
+    if (!account)
+        return;
+    const TNodeKind kind = Tree.SelectedKind();
+    if (IsViewKind(kind)) {
+        total = ViewTotal;
+        unread = ViewUnread;
+        return;
+    }
+    const std::uint8_t folder = kind == kAccountNode ? kInboxFolder : FolderOfKind(kind);
+    total = account->Totals[folder];
+    unread = account->Unread[folder];
+}
+
+bool TMessageViews::HasMessages(std::int32_t id, std::uint8_t folder)
+{
+    const TAccountInfo* account = Map.Find(id);
+    return account && account->Totals[folder] > 0;
+}

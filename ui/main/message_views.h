@@ -1,0 +1,78 @@
+#pragma once
+#include "app/date_time.h"
+#include "ui/main/account_map.h"
+#include "ui/main/node_kind.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QTreeView;
+class QTreeWidget;
+class TAccountTree;
+class TMessageListModel;
+class TMessageRecord;
+
+// The account tree, the folder list and the message list kept in step with the inbox
+// files: filling a list when a node is selected, and the moves a check or the user makes
+// (new, killed, removed, flags added, folders cleared), with the counts of every
+// account and of all accounts.
+class TMessageViews : public QObject {
+    Q_OBJECT
+public:
+    TMessageViews(TAccountTree& tree, QTreeWidget& folderList, QTreeView& messageList, TMessageListModel& model,
+                  QObject* parent = nullptr);
+
+    TAccountMap& Accounts() { return Map; }
+    // When the last check batch started (the recent views of type 1 count from it).
+    void SetBatchStartTime(std::function<TDateTime()> batchStart) { BatchStart = std::move(batchStart); }
+    void SetProgramStartTime(TDateTime start) { ProgramStart = start; }
+
+    // Account branches and their counts.
+    void AddAccount(std::int32_t id, const std::string& name);
+    void RemoveAccount(std::int32_t id, bool writeCounts);
+    void UpdateCaptions(std::int32_t id);
+
+    // Fills the list of the selected node.
+    void FillMessageList();
+
+    // Moves a check makes, through the thread's own inbox file.
+    void NewMessageArrived(TInboxFile& inbox, TMessageRecord& message);
+    void MessageKilled(TInboxFile& inbox, std::int64_t position);
+    void MessageRemoved(TInboxFile& inbox, std::int64_t position);
+    void MessageFlagsAdded(TInboxFile& inbox, std::int64_t position, std::uint16_t flags);
+    // Removes every record of the folder from one account or (id -1) every account.
+    void ClearFolder(std::int32_t id, std::uint8_t folder);
+
+    // Counts of the selected node: account nodes their inbox, folders theirs, views the
+    // rows they list.
+    void SelectedCounts(int& total, int& unread);
+    bool HasMessages(std::int32_t id, std::uint8_t folder);
+
+Q_SIGNALS:
+    // The counts panel must be redrawn.
+    void CountsChanged();
+    // The folder list or the message list became the shown one.
+    void ListShown(bool messages);
+
+private:
+    TDateTime RecentThreshold(TNodeKind kind) const;
+    void FillFromAccount(TAccountInfo& account, TNodeKind kind, std::vector<struct TMessageRow>& rows);
+    void FillFolderList(const TAccountInfo& account);
+    void UpdateFolderRow(const TAccountInfo& account, std::uint8_t folder);
+    // The selected node shows this account's messages (its own branch or all accounts).
+    bool SelectionShows(std::int32_t id) const;
+    // The display after a message left folder.
+    void ShowMessageLeft(TAccountInfo& account, std::int64_t position, std::uint8_t folder, bool unread,
+                         bool killed);
+
+    TAccountTree& Tree;
+    QTreeWidget& FolderList;
+    QTreeView& MessageList;
+    TMessageListModel& Model;
+    TAccountMap Map;
+    std::function<TDateTime()> BatchStart;
+    TDateTime ProgramStart = 0;
+    int ViewTotal = 0;
+    int ViewUnread = 0;
+};
