@@ -1,0 +1,31 @@
+#pragma once
+#include <QValidator>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+// The fields of the record files hold code-page (GB18030) bytes: a Chinese character
+// takes 2 of them, a character outside the BMP 4. Qt's own limits count UTF-16 units,
+// so every byte-limited field uses these instead.
+
+// The number of code-page bytes of the text.
+int CodePageLength(const QString& text);
+
+// Accepts a text of at most MaxBytes code-page bytes; a longer text is refused, so
+// typing or pasting past the limit leaves the field as it was.
+class TByteLimitValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit TByteLimitValidator(int maxBytes, QObject* parent = nullptr);
+
+    int MaxBytes() const { return Limit; }
+    State validate(QString& input, int& pos) const override;
+
+private:
+    int Limit;
+};
+
+// Limits what the user can enter in the field to maxBytes code-page bytes.
+void LimitBytes(QLineEdit* edit, int maxBytes);
+// The same for a memo: what goes past the limit is cut from the text just entered.
+void LimitBytes(QPlainTextEdit* memo, int maxBytes);

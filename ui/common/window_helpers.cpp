@@ -1,0 +1,99 @@
+#include "ui/common/window_helpers.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+void ToggleSortColumn(QTreeView* list, int column, int& currentColumn, std::vector<bool>& descending)
+{
+    if (column < 0)
+        return;
+    if (descending.size() <= static_cast<std::size_t>(column))
+        descending.resize(column + 1, false);
+    if (column == currentColumn)
+        descending[column] = !descending[column];
+    else
+        currentColumn = column;
+    list->sortByColumn(column, descending[column] ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void SelectListItem(QTreeView* list, const QModelIndex& item, bool resort)
+{
+    QPersistentModelIndex kept(item);
+    if (resort)
+        list->sortByColumn(list->header()->sortIndicatorSection(), list->header()->sortIndicatorOrder());
+    list->selectionModel()->setCurrentIndex(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(kept);
+}
+
+void SelectComboItemByNumber(QComboBox* combo, int value)
+{
+    int index = combo->findData(value);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+void SelectComboItemByText(QComboBox* combo, const QString& text)
+{
+    int index = combo->findText(text, Qt::MatchFixedString);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+void ShowPageOfControl(QWidget* control)
+{
+    // A tab page sits in the tab widget's stack.
+    for (QWidget* page = control; page; page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs)
+            tabs->setCurrentWidget(page);
+    }
+}
+
+void FitSingleColumn(QTreeView* list)
+{
+    int contents = static_cast<QAbstractItemView*>(list)->sizeHintForColumn(0);
+    int client = list->viewport()->width();
+    if (contents > client)
+        list->resizeColumnToContents(0);
+    else
+        list->setColumnWidth(0, client);
+}
+
+bool AnyItemChecked(const QAbstractItemModel* model)
+{
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            return true;
+    return false;
+}
+
+void ScrollToTop(QAbstractScrollArea* area)
+{
+    QTimer::singleShot(0, area, [area] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum()); });
+}
+
+void ScrollToBottom(QAbstractScrollArea* area)
+{
+    QTimer::singleShot(0, area, [area] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
+}
+
+void SetTextSilently(QLineEdit* edit, const QString& text)
+{
+    QSignalBlocker blocker(edit);
+    edit->setText(text);
+}
+
+void SetTextSilently(QPlainTextEdit* memo, const QString& text)
+{
+    QSignalBlocker blocker(memo);
+    memo->setPlainText(text);
+}

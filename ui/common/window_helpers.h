@@ -1,0 +1,47 @@
+#pragma once
+#include <vector>
+
+class QAbstractItemModel;
+class QAbstractScrollArea;
+class QComboBox;
+class QLineEdit;
+class QModelIndex;
+class QPlainTextEdit;
+class QString;
+class QTreeView;
+class QWidget;
+
+// Small helpers that lists, combo boxes and dialogs share.
+
+// A click on a column heading: on the current sort column it flips that column's
+// direction, on another column it makes that column current with the direction it had
+// last time; then the list is sorted again. descending holds one flag per column and
+// grows as needed.
+void ToggleSortColumn(QTreeView* list, int column, int& currentColumn, std::vector<bool>& descending);
+
+// Makes the item the only selected item and the current one, sorts the list again by
+// its sort column when asked, and scrolls the item into view.
+void SelectListItem(QTreeView* list, const QModelIndex& item, bool resort);
+
+// Select the first item whose number (Qt::UserRole data) equals value, or whose text
+// equals text without regard to case; no change when none does.
+void SelectComboItemByNumber(QComboBox* combo, int value);
+void SelectComboItemByText(QComboBox* combo, const QString& text);
+
+// Brings forward every tab page that holds the control, so that a field the user has
+// to correct is visible.
+void ShowPageOfControl(QWidget* control);
+
+// Sizes a list's only column to fill the list, or to its widest item when that is wider.
+void FitSingleColumn(QTreeView* list);
+
+// True when an item of the first column is checked.
+bool AnyItemChecked(const QAbstractItemModel* model);
+
+// Scroll once the pending layout work is done, so that text just set counts.
+void ScrollToTop(QAbstractScrollArea* area);
+void ScrollToBottom(QAbstractScrollArea* area);
+
+// Sets the text without the change signals that a user's edit sends.
+void SetTextSilently(QLineEdit* edit, const QString& text);
+void SetTextSilently(QPlainTextEdit* memo, const QString& text);
