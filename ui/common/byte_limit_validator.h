@@ -18,7 +18,6 @@ class TByteLimitValidator : public QValidator {
 public:
     explicit TByteLimitValidator(int maxBytes, QObject* parent = nullptr);
 
-    int MaxBytes() const { return Limit; }
     State validate(QString& input, int& pos) const override;
 
 private:

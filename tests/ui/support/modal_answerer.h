@@ -1,9 +1,9 @@
 #pragma once
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QElapsedTimer>
 
 #include <functional>
 
@@ -12,7 +12,9 @@ class QWidget;
 // Answers the next modal widget (a message box, a dialog run with exec()) so that a test
 // can go through a modal flow. Created before the step that opens the widget; from then
 // on it watches QApplication::activeModalWidget() for a modal widget that was not active
-// when it started, and runs the action on it once.
+// when it started, and runs the action on it once. For a chain (a dialog whose button
+// opens a message box), create the next answerer inside the action, before the step
+// that opens the next widget.
 //
 // The wait is bounded: when no new modal widget shows up in time, or the action leaves
 // it open, the answerer closes what is open (so the test goes on instead of hanging)
