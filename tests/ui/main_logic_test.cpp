@@ -239,15 +239,17 @@ private Q_SLOTS:
             map.SetMaxOpen(1);
             for (std::int32_t id = 1; id <= 3; ++id)
                 map.Add(id, "account");
-            QCOMPARE(map.All().Totals[kInboxFolder], 6);
-            QCOMPARE(map.All().Unread[kInboxFolder], 6);
+            // The second time round one message of account 2 has been killed.
+            const int killed = restart;
+            QCOMPARE(map.All().Totals[kInboxFolder], 6 - killed);
+            QCOMPARE(map.All().Unread[kInboxFolder], 6 - killed);
             for (int round = 0; round < 5; ++round) {
                 for (std::int32_t id : {1, 3, 2, 3, 1}) {
                     TAccountInfo& account = *map.Find(id);
                     map.InboxFile(account);
                     QCOMPARE(map.OpenCount(), 1);
-                    QCOMPARE(account.Totals[kInboxFolder], id);
-                    QCOMPARE(account.Unread[kInboxFolder], id);
+                    QCOMPARE(account.Totals[kInboxFolder], id == 2 ? id - killed : id);
+                    QCOMPARE(account.Unread[kInboxFolder], id == 2 ? id - killed : id);
                 }
             }
             // A kill through the window's counts, written back at eviction.

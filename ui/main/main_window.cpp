@@ -2,6 +2,7 @@
 #include "ui_main_window.h"
 
 #include "app/settings.h"
+#include "app/string_table.h"
 #include "checking/check_accounts.h"
 #include "storage/accounts_file.h"
 #include "ui/common/busy_cursor.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextEdit>
