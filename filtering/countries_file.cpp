@@ -9,6 +9,8 @@
 #include "platform/codec.h"
 #include "platform/mbcs.h"
 
+#include <limits>
+
 namespace {
 
 constexpr char kShippedCountries[] = "countries.txt";
@@ -49,6 +51,36 @@ bool LineBounds(const std::string& text, int n, std::size_t& begin, std::size_t&
         end = text.size();
     if (end > begin && text[end - 1] == '\r')
         --end;
+    return true;
+}
+
+// The value of the action line as a decimal number: blanks around it, a sign and
+// leading zeros are allowed ("03", " 3", "+3"); false for anything else or a number
+// out of range.
+bool ReadActionNumber(const std::string& text, int& value)
+{
+    std::size_t begin = text.find_first_not_of(" \t");
+    std::size_t end = text.find_last_not_of(" \t");
+    if (begin == std::string::npos)
+        return false;
+    std::string number = text.substr(begin, end - begin + 1);
+    std::size_t i = 0;
+    bool negative = false;
+    if (number[0] == '+' || number[0] == '-') {
+        negative = number[0] == '-';
+        i = 1;
+    }
+    if (i == number.size())
+        return false;
+    long long v = 0;
+    for (; i < number.size(); ++i) {
+        if (number[i] < '0' || number[i] > '9')
+            return false;
+        v = v * 10 + (number[i] - '0');
+        if (v > std::numeric_limits<int>::max())
+            return false;
+    }
+    value = static_cast<int>(negative ? -v : v);
     return true;
 }
 
@@ -114,9 +146,11 @@ int TCountriesFile::CountryAction() const
     if (lines.size() < 2)
         return kDefaultAction;
     std::size_t equals = lines[1].find('=');
-    std::string value = equals == std::string::npos ? std::string() : lines[1].substr(equals + 1);
-    int action = value.size() == 1 ? value[0] - '0' : 0;
-    return action >= 1 && action <= 3 ? action : kDefaultAction;
+    if (equals == std::string::npos)
+        return kDefaultAction;
+    int action = 0;
+    return ReadActionNumber(lines[1].substr(equals + 1), action) && action >= 1 && action <= 3 ? action
+                                                                                                : kDefaultAction;
 }
 
 void TCountriesFile::SetCountryAction(int action)

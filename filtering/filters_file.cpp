@@ -17,8 +17,20 @@ TFileClassState gFiltersState;
 TFiltersFile::TFiltersFile()
     : TSequentialDataFile(FiltersFilePath(), std::make_unique<TFiltersFileHeader>(), std::make_unique<TFilterRecord>())
 {
+    Opening = true;
     EnterOpenProtocol(gFiltersState);
+    Opening = false;
     MergeUserRules();
+}
+
+bool TFiltersFile::MergeSafetyCopy(bool rewrite)
+{
+    std::string userRules = DataFilePath(kUserFiltersFileName);
+    if (!FileExists(userRules))
+        return false;
+    Import(userRules, kAllKinds, true, rewrite);
+    SetUserRulesMerged(true);
+    return true;
 }
 
 void TFiltersFile::MergeUserRules()
@@ -26,11 +38,8 @@ void TFiltersFile::MergeUserRules()
     // Only while no other instance holds the file, since the merge rewrites it.
     gFiltersState.Lock.Enter();
     try {
-        std::string userRules = DataFilePath(kUserFiltersFileName);
-        if (gFiltersState.OpenCounts[FileName] == 1 && !UserRulesMerged() && FileExists(userRules)) {
-            Import(userRules, kAllKinds, true, true);
-            SetUserRulesMerged(true);
-        }
+        if (gFiltersState.OpenCounts[FileName] == 1 && !UserRulesMerged())
+            MergeSafetyCopy(true);
     } catch (...) {
         gFiltersState.Lock.Leave();
         throw;
@@ -370,6 +379,13 @@ void TFiltersFile::Rebuild(THeaderCheckResult&)
         header->UpdateNumber = old.UpdateNumber;
     }
     RebuildWith(std::move(header), nullptr);
+    // The ordered rewrite below replaces Filters.usr with the user records of this
+    // file, so the copy is merged first: it holds the user rules and friends as the
+    // last rewrite left them, which a damaged file may have lost and an older or
+    // foreign file (not merged yet) never had. Not for a compaction of a sound file,
+    // where a rule deleted since that rewrite would come back.
+    if (Opening)
+        MergeSafetyCopy(false);
     OrderedRewrite(true);
 }
 

@@ -15,7 +15,8 @@
 // the other kill rules, spam rules, suspicious rules.
 //
 // Each user makes an instance for one operation. The first opener validates (and
-// rebuilds) the file; a fresh file receives the user rules of Filters.usr once.
+// rebuilds) the file; a fresh file receives the user rules of Filters.usr once, and a
+// rebuilt one receives those it lacks before Filters.usr is written again.
 class TFiltersFile : public TSequentialDataFile {
 public:
     TFiltersFile();
@@ -66,6 +67,9 @@ public:
     void SetUserRulesMerged(bool merged);
 
     // The framework's rebuild, followed by the ordered rewrite with the safety copy.
+    // When the first opener rebuilds the file (unclean, damaged, older or foreign),
+    // the user rules of Filters.usr that have no similar record are merged in between,
+    // whatever the merged byte says, so that the rewrite cannot lose them.
     void Rebuild(THeaderCheckResult& result) override;
 
     TFilterRecord& FilterRecord() { return static_cast<TFilterRecord&>(*Record); }
@@ -86,10 +90,15 @@ private:
 
     TFiltersFileHeader& FiltersHeader() { return static_cast<TFiltersFileHeader&>(*Header); }
     void MergeUserRules();
+    // Imports the records of Filters.usr that have no similar record here (all
+    // kinds, hit counts 0) and sets the merged byte; false when there is no copy.
+    bool MergeSafetyCopy(bool rewrite);
     std::uint32_t ReadHeaderU32(std::int64_t offset);
     void WriteHeaderU32(std::int64_t offset, std::uint32_t value);
 
     TIteration Iteration;
+    // Set while the constructor runs the open protocol.
+    bool Opening = false;
 };
 
 // The date of a filters version (its ten-digit decimal form begins YYYYMMDD);

@@ -87,11 +87,20 @@ bool StartsWithNumber(const std::string& text)
     return IsPunct(c) || IsSpace(c);
 }
 
+// Digit characters over the length in bytes. Characters are counted as the other class
+// tests walk them: the second and fourth bytes of a four-byte GB18030 character are
+// digit values but no digits.
 bool MostlyDigits(const std::string& text)
 {
     if (text.empty())
         return false;
-    auto digits = std::count_if(text.begin(), text.end(), [](char c) { return IsDigit(static_cast<unsigned char>(c)); });
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = CharLength(text, i);
+        if (n == 1 && IsDigit(static_cast<unsigned char>(text[i])))
+            ++digits;
+        i += n;
+    }
     return static_cast<double>(digits) / static_cast<double>(text.size()) >= 0.9;
 }
 

@@ -100,6 +100,7 @@ void TDataFile::LeaveOpenProtocol(TFileClassState& state)
 
 void TDataFile::ReplaceWithTemporary(TFileStream& temporary, const std::string& temporaryName)
 {
+    DiscardReadAhead();
     temporary.Close();
     Stream.Close();
     std::error_code ec;
@@ -215,6 +216,7 @@ std::uint32_t TDataFileWithManyRecords::ReadDeletedCount()
 
 void TDataFileWithManyRecords::Append(TDataFileRecord& record)
 {
+    DiscardReadAhead();
     Stream.ClearState();
     Stream.SeekEnd();
     record.Write(Stream);
@@ -224,6 +226,7 @@ void TDataFileWithManyRecords::Append(TDataFileRecord& record)
 
 void TDataFileWithManyRecords::DeleteCurrent()
 {
+    DiscardReadAhead();
     std::int64_t start = Stream.Position();
     Stream.Seek(start + 2);
     Stream.WriteU8(TManyRecordsDataFileRecord::kDeleted);
@@ -233,6 +236,7 @@ void TDataFileWithManyRecords::DeleteCurrent()
 
 void TDataFileWithManyRecords::SetStatusAt(std::uint8_t status, std::int64_t position)
 {
+    DiscardReadAhead();
     Stream.ClearState();
     Stream.Seek(position + 2);
     Stream.WriteU8(status);
@@ -375,6 +379,7 @@ bool TRandomDataFile::ReplaceById(TRandomDataFileRecord& record, std::int32_t id
     std::int64_t start = PositionOfId(id);
     if (start < 0)
         return false;
+    DiscardReadAhead();
     Stream.ClearState();
     Stream.Seek(start);
     record.Id = id;
@@ -404,6 +409,7 @@ void TSequentialDataFile::ReadAt(TDataFileRecord& record, std::int64_t position)
 
 void TSequentialDataFile::WriteAt(TDataFileRecord& record, std::int64_t position)
 {
+    DiscardReadAhead();
     Stream.ClearState();
     Stream.Seek(position);
     record.Write(Stream);
@@ -436,6 +442,7 @@ void TDataFileWithSingleRecord::ReadRecord(TDataFileRecord& record)
 
 void TDataFileWithSingleRecord::WriteRecord(TDataFileRecord& record)
 {
+    DiscardReadAhead();
     Stream.ClearState();
     Stream.Seek(Header->HeaderSize);
     record.Write(Stream);

@@ -11,9 +11,11 @@
 
 // One lock and one open counter per file class. The lock guards only the open and
 // close protocol (counter, validation, rebuild, closed flag). It is re-entrant, as a
-// rebuild may open a second object of the same class (the inbox rebuild opens the
-// UIDL file, whose rebuild opens the inbox file). Counters are kept per
-// file, so that per-account files (inbox, UIDL) count each account on its own.
+// rebuild may open a second object under it (the inbox rebuild opens the UIDL file,
+// whose rebuild opens the inbox file). Classes whose rebuilds open each other share
+// one state (the inbox and UIDL files, MailFilesState), so that no thread holds one
+// class's lock while it waits for another's. Counters are kept per file, so that
+// per-account files (inbox, UIDL) count each account on its own.
 class TLock {
 public:
     void Enter() { Mutex.lock(); }
@@ -61,6 +63,10 @@ protected:
 
     // Replaces the file by the temporary file and opens it again.
     void ReplaceWithTemporary(TFileStream& temporary, const std::string& temporaryName);
+
+    // Called by every write of the framework (and by the replacing of the file): a
+    // class that keeps bytes of the file read ahead drops them here.
+    virtual void DiscardReadAhead() {}
 
 private:
     TFileClassState* OpenState = nullptr;

@@ -12,8 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TFileClassState gInboxState;
-
 // Puts a file's view filter back when a lookup that needs its own view is done.
 class TViewKeeper {
 public:
@@ -81,6 +79,12 @@ bool IsOlderThanHeaderDecoding(const THeaderCheckResult& result)
 
 } // namespace
 
+TFileClassState& MailFilesState()
+{
+    static TFileClassState state;
+    return state;
+}
+
 // --- header ---
 
 TInboxFileHeader::TInboxFileHeader() : TManyRecordsDataFileHeader("kdmqxinbox", kMajorVersion, kMinorVersion)
@@ -135,7 +139,7 @@ TInboxFile::TInboxFile(std::int32_t accountId)
                           std::make_unique<TMessageRecord>()),
       ViewFolders(FolderSet({kInboxFolder, kDeletedFolder, kKilledFolder})), Account(accountId)
 {
-    EnterOpenProtocol(gInboxState);
+    EnterOpenProtocol(MailFilesState());
 }
 
 bool TInboxFile::AcceptScanRecord(const TManyRecordsDataFileRecord& record) const
@@ -289,10 +293,15 @@ TMessageSummary TInboxFile::ReadSummaryAt(std::int64_t position)
     return summary;
 }
 
+void TInboxFile::DiscardReadAhead()
+{
+    Window = {};
+}
+
 void TInboxFile::SeekField(std::int64_t position, std::int64_t offset)
 {
     // A write here may change bytes of the window that a summary scan reads ahead.
-    Window = {};
+    DiscardReadAhead();
     Stream.ClearState();
     Stream.Seek(position + offset);
 }
@@ -389,6 +398,7 @@ void TInboxFile::ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread)
 
 void TInboxFile::WriteFolderCounts(const TFolderCounts& totals, const TFolderCounts& unread)
 {
+    DiscardReadAhead();
     Stream.ClearState();
     Stream.Seek(TInboxFileHeader::kFolderTotalsOffset);
     for (std::int32_t count : totals)

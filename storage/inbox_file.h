@@ -43,6 +43,12 @@ struct TMessageSummary {
     bool ReadMark = false;
 };
 
+// The open protocol's lock and counters of the inbox and the UIDL files, one for
+// both classes: a rebuild of either opens the other, so two locks taken in opposite
+// orders by two threads (an inbox rebuild of one account, a UIDL rebuild of another)
+// would wait on each other for ever.
+TFileClassState& MailFilesState();
+
 // Data/Mail/Inbox<N>.dat: the local index of every message seen on one account's
 // server. Scans list the records of the view filter below.
 class TInboxFile : public TSequentialDataFile {
@@ -100,6 +106,9 @@ public:
 
 protected:
     bool AcceptScanRecord(const TManyRecordsDataFileRecord& record) const override;
+    // Every write through this object drops the window, so that no read after it
+    // frames a record from the bytes before it.
+    void DiscardReadAhead() override;
 
 private:
     // The bytes from offset on (count of them, fewer at the end of the file) into Window.
@@ -115,8 +124,8 @@ private:
     void SeekField(std::int64_t position, std::int64_t offset);
 
     std::int32_t Account;
-    // Bytes of the file from WindowOffset; a scan start and every in-place write here
-    // drop them.
+    // Bytes of the file from WindowOffset; a scan start and every write through this
+    // object drop them.
     std::vector<char> WindowBuffer;
     std::string_view Window;
     std::int64_t WindowOffset = 0;

@@ -153,6 +153,13 @@ std::int32_t TProgramsFile::FindOrAddProgram(std::uint8_t kind, const std::strin
     } else {
         record.Name = text;
     }
+    // Another entry may have the derived name: a path that differs from a registered
+    // one only in letter case (another file here) derives the same name. The new
+    // target gets a free name of its own (Name1, Name2, ...) and so its own entry.
+    std::string name = UniqueProgramName(kind, record.Name);
+    if (name.empty() && !record.Name.empty())
+        return kNoId;
+    record.Name = name;
     return AddProgram(record) ? record.Id : kNoId;
 }
 

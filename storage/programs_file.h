@@ -38,8 +38,9 @@ public:
     // Drops the references of the default account properties and of every account
     // first, then deletes the entry.
     bool DeleteProgram(std::int32_t id);
-    // The Id of the entry of that kind with that target, added when there is none;
-    // -1 when adding failed (e.g. the derived name is taken).
+    // The Id of the entry of that kind with that target, added when there is none
+    // under the derived name or, when another entry has it, the first free one of
+    // UniqueProgramName; -1 when no name is free or adding failed.
     std::int32_t FindOrAddProgram(std::uint8_t kind, const std::string& text);
 
     // -1 when unreadable or when no live mail program has the stored Id.

@@ -10,8 +10,6 @@
 
 namespace {
 
-TFileClassState gUidlState;
-
 // The UIDLs of the messages listed in the inbox or deleted folder of the inbox file.
 std::unordered_set<std::string> ListedUidls(TInboxFile& inbox)
 {
@@ -48,7 +46,7 @@ TUidlFile::TUidlFile(std::int32_t accountId, bool rebuildRequest)
                           std::make_unique<TUidlRecord>()),
       Account(accountId)
 {
-    EnterOpenProtocol(gUidlState, rebuildRequest);
+    EnterOpenProtocol(MailFilesState(), rebuildRequest);
 }
 
 std::int64_t TUidlFile::FindUidl(const std::string& uidl)

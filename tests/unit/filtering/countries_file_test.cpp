@@ -46,6 +46,22 @@ TEST(CountriesFileTest, CountryActionDefaultsToOne)
     }
 }
 
+TEST(CountriesFileTest, CountryActionIsReadAsANumber)
+{
+    TTempHome home;
+    const std::pair<std::string, int> cases[] = {
+        {"ActionType=3", 3},   {"ActionType=03", 3},  {"ActionType= 3", 3}, {"ActionType=2 ", 2},
+        {"ActionType=\t2", 2}, {"ActionType=+2", 2},  {"ActionType=0003", 3}, {"ActionType=13", 1},
+        {"ActionType=-3", 1},  {"ActionType=3x", 1},  {"ActionType=3 3", 1}, {"ActionType=", 1},
+        {"ActionType= ", 1},   {"ActionType=+", 1},   {"ActionType=99999999999999999999", 1},
+        {"ActionType=0", 1},
+    };
+    for (const auto& [line, action] : cases) {
+        WriteFileBytes(home("Data/Countries.dat"), "Version=1.0\r\n" + line + "\r\n\r\n");
+        EXPECT_EQ(TCountriesFile().CountryAction(), action) << line;
+    }
+}
+
 TEST(CountriesFileTest, ChangesRewriteOnlyWhatTheyChange)
 {
     TTempHome home;

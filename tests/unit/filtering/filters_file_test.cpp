@@ -241,6 +241,111 @@ TEST(FiltersFileTest, UncleanFileIsRebuiltInOrderAndKeepsItsVersion)
     EXPECT_EQ(ReadFileBytes(home("Data/Filters.dat")).size(), 38u + 2 * 153u);
 }
 
+// The conditions of the records of a side file (Filters.usr), as Names gives them.
+std::vector<std::string> SideFileNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    TFileStream s;
+    if (!s.Open(path, TFileStream::TMode::Read))
+        return names;
+    s.Seek(38);
+    for (;;) {
+        TFilterRecord r;
+        r.Read(s);
+        if (!s.Good())
+            break;
+        if (r.IsValid())
+            names.push_back(r.Filter.Condition.empty() ? std::to_string(r.Filter.FilterType) : r.Filter.Condition);
+    }
+    return names;
+}
+
+TEST(FiltersFileTest, RebuildOfADamagedUncleanFileKeepsTheUserRules)
+{
+    TTempHome home;
+    {
+        TFiltersFile file;
+        Add(file, Rec(kSubjectFilter, kKillAction, "one"));
+        Add(file, Rec(kSubjectFilter, kKillAction, "two"));
+        Add(file, Rec(kSubjectFilter, kKillAction, "three"));
+        Add(file, Rec(kFriendAddress, kAcceptAction, "pal@example.com"));
+        Add(file, Rec(kSubjectFilter, kMarkSpamAction, "theirs", kSystemFilterAttribute));
+        file.OrderedRewrite(true);
+        ASSERT_THAT(Names(file), ElementsAre("pal@example.com", "one", "two", "three", "theirs"));
+    }
+    ASSERT_THAT(SideFileNames(home("Data/Filters.usr")), ElementsAre("pal@example.com", "one", "two", "three"));
+    // The rule "two" (the third record) is damaged, and the file was left open.
+    std::string bytes = ReadFileBytes(home("Data/Filters.dat"));
+    const std::size_t two = 38 + 2 * 153;
+    ASSERT_NE(bytes.find("two", two), std::string::npos);
+    bytes[two + 151] = 'x';
+    bytes[20] = 0;
+    WriteFileBytes(home("Data/Filters.dat"), bytes);
+    {
+        TFiltersFile file;
+        // The copy gave the rule back before the rebuild's rewrite replaced the copy.
+        EXPECT_THAT(Names(file), ElementsAre("pal@example.com", "one", "three", "two", "theirs"));
+        EXPECT_TRUE(file.UserRulesMerged());
+    }
+    EXPECT_THAT(SideFileNames(home("Data/Filters.usr")), ElementsAre("pal@example.com", "one", "three", "two"));
+    {
+        // Nothing more comes back on the next open.
+        TFiltersFile file;
+        EXPECT_EQ(file.ReadRecordCount(), 5u);
+    }
+}
+
+TEST(FiltersFileTest, RebuildOfAFreshOlderFileMergesTheUserRulesFirst)
+{
+    TTempHome home;
+    {
+        TFiltersFile file;
+        Add(file, Rec(kSubjectFilter, kKillAction, "mine"));
+        Add(file, Rec(kFriendAddress, kAcceptAction, "pal@example.com"));
+        file.OrderedRewrite(true);
+    }
+    // A new rule set arrives as a version 1.20 file that has not received the user
+    // rules yet (merged byte 0), closed cleanly.
+    std::string path = home("Data/Filters.dat");
+    {
+        TFileStream s;
+        ASSERT_TRUE(s.Open(path, TFileStream::TMode::CreateTruncate));
+        s.WriteBytes("kdmqxfilters\0\0\0\0", 16);
+        s.WriteU16(1);
+        s.WriteU16(20);
+        s.WriteU8(1);
+        s.WriteU32(1);
+        s.WriteU32(0);
+        s.WriteU32(2004032601);
+        s.WriteU8(0);
+        s.WriteU32(5);
+        TFilterRecord r = Rec(kSubjectFilter, kMarkSpamAction, "theirs", kSystemFilterAttribute);
+        r.Write(s);
+    }
+    {
+        TFiltersFile file;
+        EXPECT_THAT(Names(file), ElementsAre("pal@example.com", "mine", "theirs"));
+        EXPECT_TRUE(file.UserRulesMerged());
+        EXPECT_EQ(file.FiltersVersion(), 2004032601u);
+        EXPECT_EQ(file.UpdateNumber(), 5u);
+    }
+    EXPECT_THAT(SideFileNames(home("Data/Filters.usr")), ElementsAre("pal@example.com", "mine"));
+    EXPECT_EQ(U32At(ReadFileBytes(home("Data/Filters.usr")), 21), 2u);
+}
+
+TEST(FiltersFileTest, CompactionDoesNotBringBackDeletedRules)
+{
+    TTempHome home;
+    TFiltersFile file;
+    Add(file, Rec(kSubjectFilter, kKillAction, "kept"));
+    Add(file, Rec(kSubjectFilter, kKillAction, "deleted"));
+    file.OrderedRewrite(true);
+    file.DeleteAt(38 + 153);
+    file.Compact();
+    EXPECT_THAT(Names(file), ElementsAre("kept"));
+    EXPECT_THAT(SideFileNames(home("Data/Filters.usr")), ElementsAre("kept"));
+}
+
 TEST(FiltersFileTest, OlderFileWithoutUpdateNumberIsRebuilt)
 {
     TTempHome home;

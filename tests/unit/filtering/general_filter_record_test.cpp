@@ -183,6 +183,10 @@ TEST(GeneralFilterRecordTest, PlainConditionsOnTheSubject)
         {kIsNotEmpty, "", "", false},
         {kMostlyDigits, "", "1234567890a", true},  // 10 of 11
         {kMostlyDigits, "", "123456789ab", false}, // 9 of 11
+        // A four-byte GB18030 character (U+1F600, 94 39 FC 36) holds digit-valued bytes
+        // but no digit: 18 digits of 22 bytes, not 20.
+        {kMostlyDigits, "", "123456789012345678\x94\x39\xFC\x36", false},
+        {kMostlyDigits, "", "123456789012345678901234567890123456\x94\x39\xFC\x36", true}, // 36 of 40
         {kIsDigits, "", "123-456", true},
         {kIsDigits, "", "12 34", false},
         {kIsDigits, "", "--", false},

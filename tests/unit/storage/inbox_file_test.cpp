@@ -442,3 +442,58 @@ TEST_F(InboxFileTest, SummaryScansFrameRecordsAcrossWindows)
     EXPECT_EQ(Listed(inbox), (std::vector<std::string>{"m3", "m9", "m12", "m15", "m18", "m21", "m24", "m27", "m30",
                                                         "m33", "m36", "m39"}));
 }
+
+TEST_F(InboxFileTest, SummaryReadsAfterWritesOfTheSameObjectAreFresh)
+{
+    // The main window moves a message and reads its summary again on one object: the
+    // read must not come from the window read ahead before the write.
+    TInboxFile inbox(1);
+    std::vector<std::int64_t> at = AddMessages(inbox, {{"a"}, {"b"}, {"c"}, {"d"}});
+    TMessageRecord m;
+    auto summary = [&](std::int64_t position) {
+        inbox.ReadSelectedAt(m, 0, position);
+        return m.Status;
+    };
+    for (std::int64_t p : at)
+        ASSERT_EQ(summary(p), kInboxFolder);
+
+    // Each write follows a summary read whose window holds the record written.
+    summary(at[0]);
+    inbox.SetStatusAt(kDeletedFolder, at[1]);
+    EXPECT_EQ(summary(at[1]), kDeletedFolder) << "SetStatusAt";
+
+    summary(at[0]);
+    inbox.DeleteAt(at[2]);
+    EXPECT_EQ(summary(at[2]), TManyRecordsDataFileRecord::kDeleted) << "DeleteAt";
+
+    summary(at[0]);
+    inbox.DeleteMessageAt(at[3]);
+    EXPECT_EQ(summary(at[3]), TManyRecordsDataFileRecord::kDeleted) << "DeleteMessageAt";
+
+    summary(at[0]);
+    TMessageRecord replacement = MakeMessage({"A", kKilledFolder, true, kSpamFlag});
+    inbox.WriteAt(replacement, at[0]); // same length as "a"
+    inbox.ReadSelectedAt(m, 0, at[0]);
+    EXPECT_EQ(m.Status, kKilledFolder) << "WriteAt";
+    EXPECT_EQ(m.Uidl(), "A");
+    EXPECT_EQ(m.Flags, kSpamFlag);
+
+    // An append after a summary read that reached the end of the file.
+    summary(at[0]);
+    TMessageRecord e = MakeMessage({"e"});
+    inbox.Append(e);
+    inbox.ReadSelectedAt(m, 0, e.Position);
+    EXPECT_EQ(m.Uidl(), "e") << "Append";
+    EXPECT_TRUE(m.IsValid());
+
+    // A folder move of a record ahead of a running summary scan is seen by that scan.
+    TMessageRecord f = MakeMessage({"f"});
+    inbox.Append(f);
+    inbox.SetStatusAt(kInboxFolder, at[1]);
+    inbox.SetView(Folders({0}), false, 0, false, 0, false);
+    inbox.ReadNextSelected(m, 0);
+    ASSERT_EQ(m.Uidl(), "b");
+    inbox.SetStatusAt(kKilledFolder, f.Position);
+    inbox.GoToNext();
+    EXPECT_EQ(Listed(inbox), std::vector<std::string>{"e"}) << "f was moved out of the view";
+}

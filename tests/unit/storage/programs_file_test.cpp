@@ -72,19 +72,29 @@ TEST_F(ProgramsFileTest, FindOrAddProgram)
     EXPECT_EQ(f.FindOrAddProgram(kMailProgramKind, "/opt/Foxmail/Foxmail"), foxmail);
 
     // Program paths are case-sensitive here: this is another program, whose derived
-    // name is already taken, so it cannot be added.
-    EXPECT_EQ(f.FindOrAddProgram(kMailProgramKind, "/opt/FOXMAIL/foxmail"), -1);
+    // name is already taken; it gets a unique name of its own, and its own Id.
+    const std::int32_t other = f.FindOrAddProgram(kMailProgramKind, "/opt/FOXMAIL/foxmail");
+    EXPECT_EQ(other, 1);
+    ASSERT_TRUE(f.FindById(r, other));
+    EXPECT_EQ(r.Name, "Foxmail1");
+    EXPECT_EQ(r.Target, "/opt/FOXMAIL/foxmail");
+    EXPECT_EQ(r.StartPosition, "/opt/FOXMAIL/");
+    EXPECT_EQ(f.FindOrAddProgram(kMailProgramKind, "/opt/FOXMAIL/foxmail"), other);
+    EXPECT_EQ(f.FindOrAddProgram(kMailProgramKind, "/opt/foxmail/Foxmail"), 2);
+    ASSERT_TRUE(f.FindById(r, 2));
+    EXPECT_EQ(r.Name, "foxmail2");
+    EXPECT_EQ(f.FindOrAddProgram(kMailProgramKind, "/opt/Foxmail/Foxmail"), foxmail);
 
     // Web pages: the address is the name; addresses compare without regard to case.
     const std::int32_t page = f.FindOrAddProgram(kWebpageKind, "https://mail.example.com/");
-    EXPECT_EQ(page, 1);
+    EXPECT_EQ(page, 3);
     ASSERT_TRUE(f.FindById(r, page));
     EXPECT_EQ(r.Kind, kWebpageKind);
     EXPECT_EQ(r.Name, "https://mail.example.com/");
     EXPECT_EQ(r.Target, "https://mail.example.com/");
     EXPECT_EQ(r.StartPosition, "");
     EXPECT_EQ(f.FindOrAddProgram(kWebpageKind, "HTTPS://MAIL.example.com/"), page);
-    EXPECT_EQ(f.ReadRecordCount(), 2u);
+    EXPECT_EQ(f.ReadRecordCount(), 4u);
 }
 
 TEST_F(ProgramsFileTest, NamesAndTargetsAreUniquePerKind)
