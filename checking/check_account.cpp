@@ -215,6 +215,8 @@ void TCheckAccount::RequestedKill(int number, const std::string& uidl, std::int6
     if (!DeleteOnServer(number, uidl)) {
         SetStatus(Text("CheckKillFailed", {std::to_string(number)}), true);
         ++Results.ErrorCount;
+        // The message is still on the server: the leftover kills must not mark it killed.
+        Request.RemoveKill(uidl);
         return;
     }
     ++Results.KilledCount;

@@ -172,8 +172,9 @@ bool TSmtpClient::Send(const TOutgoingMessage& message)
             return Fail(TMailError::Reply, "A recipient address is empty or holds a line break.");
     std::string lines;
     bool ok = Command("MAIL FROM:<" + message.Sender + ">", 250, lines);
+    // Any 2xx takes the recipient: 251 (not local, will forward) as much as 250.
     for (std::size_t i = 0; ok && i < message.Recipients.size(); ++i)
-        ok = Command("RCPT TO:<" + message.Recipients[i] + ">", 250, lines);
+        ok = Command("RCPT TO:<" + message.Recipients[i] + ">", 200, lines);
     ok = ok && Command("DATA", 354, lines);
     if (!ok) {
         if (Connected()) {

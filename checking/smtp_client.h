@@ -40,7 +40,8 @@ public:
 
 private:
     // Sends the command and reads its (multi-line) reply; false unless the code is
-    // expected. The reply's lines after the code go to lines, joined by LF.
+    // expected (an expected code that ends in 00 stands for its whole class). The
+    // reply's lines after the code go to lines, joined by LF.
     bool Command(const std::string& command, int expected, std::string& lines);
     bool ReadReply(int& code, std::string& lines);
     bool Hello();
