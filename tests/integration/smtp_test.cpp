@@ -148,7 +148,7 @@ TEST_F(SmtpSending, LoginOnlyWithTheRightPasswordAndNothingSentAfterARefusal)
         EXPECT_EQ(smtp->Login(kUser, c.Password), c.LoggedIn);
         if (!c.LoggedIn) {
             EXPECT_EQ(smtp->Error(), TMailError::Reply);
-            EXPECT_EQ(smtp->ErrorText().rfind("535", 0), 0u) << smtp->ErrorText();
+            EXPECT_EQ(CodePageToUtf8(smtp->ErrorText()).rfind("服务器回复：535", 0), 0u) << smtp->ErrorText();
             EXPECT_EQ(smtp->ErrorText().find(c.Password), std::string::npos);
             smtp->Quit();
             EXPECT_FALSE(HasMail(*server));
