@@ -1,5 +1,6 @@
 #include "checking/check_account.h"
 
+#include "app/cannot_open_file.h"
 #include "app/global_names.h"
 #include "app/string_table.h"
 #include "checking/check_host.h"
@@ -72,7 +73,7 @@ void TCheckAccount::run()
     try {
         Session();
     } catch (const std::exception& e) {
-        Unexpected(e.what());
+        Unexpected(e);
     }
     if (!TearDown())
         RekillUncommitted();
@@ -81,7 +82,7 @@ void TCheckAccount::run()
     try {
         RekillPass();
     } catch (const std::exception& e) {
-        Unexpected(e.what());
+        Unexpected(e);
     }
     TearDown();
 }
@@ -165,7 +166,7 @@ bool TCheckAccount::OpenPop3(bool statusTexts)
         if (statusTexts) {
             Results.ConnectFailed = 1;
             // The reason (a TLS one above all) is what the user needs to act on.
-            SetStatus(Pop3->ErrorText(), true);
+            SetStatus(Text("CheckConnectFailedReason", {Pop3->ErrorText()}), true);
         }
         return false;
     }
@@ -176,7 +177,10 @@ bool TCheckAccount::OpenPop3(bool statusTexts)
     if (!Pop3->Login(Account.IncomingUserName, Account.IncomingPassword, Account.IncomingUseSecurePasswordAuth)) {
         if (statusTexts) {
             Results.LoginFailed = 1;
-            SetStatus(Pop3->ErrorText(), true);
+            // A refusal is about the user name and password; anything else is the reason.
+            SetStatus(Pop3->Error() == TMailError::Reply ? Text("CheckLoginFailed") + Pop3->ErrorText()
+                                                         : Text("CheckLoginFailedReason", {Pop3->ErrorText()}),
+                      true);
         }
         return false;
     }
@@ -215,6 +219,8 @@ void TCheckAccount::RequestedKill(int number, const std::string& uidl, std::int6
     if (!DeleteOnServer(number, uidl)) {
         SetStatus(Text("CheckKillFailed", {std::to_string(number)}), true);
         ++Results.ErrorCount;
+        // The message is still on the server: the leftover kills must not mark it killed.
+        Request.RemoveKill(uidl);
         return;
     }
     ++Results.KilledCount;
@@ -560,6 +566,13 @@ void TCheckAccount::Unexpected(const std::string& text)
 {
     SetStatus(text, true);
     ++Results.ErrorCount;
+}
+
+void TCheckAccount::Unexpected(const std::exception& e)
+{
+    // Our own exception speaks Chinese; the library's ones do not.
+    const auto* cannotOpen = dynamic_cast<const ECannotOpenFile*>(&e);
+    Unexpected(cannotOpen ? std::string(cannotOpen->what()) : Text("CheckUnexpectedError"));
 }
 
 bool TCheckAccount::Terminating()

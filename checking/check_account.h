@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -103,6 +104,8 @@ private:
     // not committed).
     bool TearDown();
     void Unexpected(const std::string& text);
+    // An exception that ended a session: its text when it is ours, else our own words.
+    void Unexpected(const std::exception& e);
     bool Terminating();
     bool CancelIfTerminating();
 

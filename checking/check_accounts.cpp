@@ -445,15 +445,18 @@ void TCheckAccounts::EndBatch()
     if (!BatchRunning || IsBusy())
         return;
     BatchRunning = false;
-    // The message loop runs below, and a batch started meanwhile has its own flag.
+    // Sounds and the host let the message loop run, and a batch started meanwhile clears
+    // Results: this batch works from its own copy.
+    const TCheckAccountResults results = Results;
+    const std::string summary = BatchSummary(results, SendBatch, ShortTime(StartTime));
     const bool hangUp = HangUpAfterBatch;
-    PlaySoundsInOrder(std::vector<std::string>(Results.SoundFiles.begin(), Results.SoundFiles.end()));
-    for (const std::string& program : Results.ProgramsToRun)
+    PlaySoundsInOrder(std::vector<std::string>(results.SoundFiles.begin(), results.SoundFiles.end()));
+    for (const std::string& program : results.ProgramsToRun)
         ShellOpen(program);
-    AddFilterHits();
-    Host.ShowBatchSummary(BatchSummary(Results, SendBatch, ShortTime(StartTime)));
+    AddFilterHits(results);
+    Host.ShowBatchSummary(summary);
     if (Host.HiddenInTray())
-        Host.ReportNewMailInTray(Results);
+        Host.ReportNewMailInTray(results);
     else
         Host.ShowTrayIdle();
     Host.NewMailPromptBatchEnded();
@@ -463,12 +466,12 @@ void TCheckAccounts::EndBatch()
         TRASManager::Instance().HangUp();
 }
 
-void TCheckAccounts::AddFilterHits()
+void TCheckAccounts::AddFilterHits(const TCheckAccountResults& results)
 {
-    if (Results.FilterHits.empty())
+    if (results.FilterHits.empty())
         return;
     TFiltersFile filters;
-    for (const auto& [position, hits] : Results.FilterHits) {
+    for (const auto& [position, hits] : results.FilterHits) {
         const std::int64_t stored = filters.ReadHitCountAt(position);
         if (!filters.Stream.Good())
             continue;

@@ -112,7 +112,7 @@ private:
     void StartBatch(const std::vector<TCheckAccountParas>* requests);
     void Dial(const std::vector<TCheckAccountParas>* requests);
     void EndBatch();
-    void AddFilterHits();
+    void AddFilterHits(const TCheckAccountResults& results);
 
     TCheckHost& Host;
     std::vector<TSlot> Slots;

@@ -1,5 +1,6 @@
 #include "checking/mail_connection.h"
 
+#include "app/string_table.h"
 #include "checking/trusted_certificates.h"
 
 #include <QDeadlineTimer>
@@ -109,9 +110,47 @@ int ConnectSocket(const QHostAddress& address, int port, const QDeadlineTimer& d
     return error;
 }
 
-std::string ErrorString(const QAbstractSocket& socket)
+std::string Text(const char* name, const std::initializer_list<std::string>& args)
 {
-    return socket.errorString().toStdString();
+    return FormatText(LoadNamedText(name), args);
+}
+
+// Why a connect failed, in our own words; the system's text is English.
+std::string ConnectFailure(const std::string& where, int error)
+{
+    switch (error) {
+    case ETIMEDOUT: return Text("MailConnectTimedOut", {where});
+    case ECONNREFUSED: return Text("MailConnectRefused", {where});
+    case ENETUNREACH: return Text("MailNetworkUnreachable", {where});
+    case EHOSTUNREACH: return Text("MailHostUnreachable", {where});
+    default: return Text("MailConnectFailed", {where, std::to_string(error)});
+    }
+}
+
+// Why the server's certificate was refused, in our own words.
+std::string CertificateFailure(const QList<QSslError>& errors)
+{
+    std::string reason;
+    for (const QSslError& e : errors) {
+        const char* name = "MailTlsCertificateInvalid";
+        switch (e.error()) {
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain: name = "MailTlsSelfSigned"; break;
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted: name = "MailTlsUntrustedIssuer"; break;
+        case QSslError::HostNameMismatch: name = "MailTlsHostNameMismatch"; break;
+        case QSslError::CertificateExpired: name = "MailTlsExpired"; break;
+        case QSslError::CertificateNotYetValid: name = "MailTlsNotYetValid"; break;
+        case QSslError::CertificateRevoked: name = "MailTlsRevoked"; break;
+        default: break;
+        }
+        const std::string text = LoadNamedText(name);
+        if (reason.find(text) == std::string::npos)
+            reason += text;
+    }
+    return reason;
 }
 
 } // namespace
@@ -127,7 +166,7 @@ bool TMailConnection::Fail(TMailError error, const std::string& text)
 {
     if (Abort.Aborted()) {
         LastError = TMailError::Aborted;
-        LastErrorText = "The connection was aborted.";
+        LastErrorText = LoadNamedText("MailAborted");
     } else {
         LastError = error;
         LastErrorText = text;
@@ -137,13 +176,15 @@ bool TMailConnection::Fail(TMailError error, const std::string& text)
     return false;
 }
 
-bool TMailConnection::FailFromSocket(TMailError error, const std::string& what)
+bool TMailConnection::FailFromSocket(TMailError error)
 {
-    if (Socket && Socket->error() == QAbstractSocket::SocketTimeoutError)
-        return Fail(TMailError::Timeout, what + ": time-out.");
-    if (Socket && Socket->error() == QAbstractSocket::RemoteHostClosedError)
-        return Fail(TMailError::Closed, what + ": the server closed the connection.");
-    return Fail(error, what + ": " + (Socket ? ErrorString(*Socket) : std::string("not connected.")));
+    if (!Socket)
+        return Fail(error, Text("MailNotConnected", {Where()}));
+    if (Socket->error() == QAbstractSocket::SocketTimeoutError)
+        return Fail(TMailError::Timeout, Text("MailTimedOut", {Where()}));
+    if (Socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return Fail(TMailError::Closed, Text("MailServerClosed", {Where()}));
+    return Fail(error, Text("MailNetworkError", {Where()}));
 }
 
 std::string TMailConnection::Where() const
@@ -161,8 +202,7 @@ bool TMailConnection::Connect(const std::string& host, int port, bool tls)
     if (Abort.Aborted())
         return Fail(TMailError::Aborted, "");
     if (Proxy.Type < TMailProxy::None || Proxy.Type > TMailProxy::Socks5)
-        return Fail(TMailError::Connect, "Cannot connect to " + Where() + ": unknown mail proxy type " +
-                                             std::to_string(Proxy.Type) + ".");
+        return Fail(TMailError::Connect, Text("MailUnknownProxyType", {Where(), std::to_string(Proxy.Type)}));
     QDeadlineTimer deadline(ConnectTimeout);
     bool proxied = Proxy.Type != TMailProxy::None;
     if (!OpenTcp(proxied ? Proxy.Host : host, proxied ? Proxy.Port : port, deadline))
@@ -177,12 +217,12 @@ bool TMailConnection::Connect(const std::string& host, int port, bool tls)
 
 bool TMailConnection::OpenTcp(const std::string& host, int port, const QDeadlineTimer& deadline)
 {
-    const std::string failure = "Cannot connect to " + host + ":" + std::to_string(port) + ": ";
+    const std::string where = host + ":" + std::to_string(port);
     QList<QHostAddress> addresses;
     if (!ResolveHost(host, deadline, Abort, addresses))
-        return Fail(TMailError::Timeout, failure + "host name lookup timed out.");
+        return Fail(TMailError::Timeout, Text("MailLookupTimedOut", {where}));
     if (addresses.isEmpty())
-        return Fail(TMailError::Connect, failure + "host not found.");
+        return Fail(TMailError::Connect, Text("MailHostNotFound", {where}));
     int error = 0;
     for (const QHostAddress& address : addresses) {
         int fd = -1;
@@ -193,15 +233,13 @@ bool TMailConnection::OpenTcp(const std::string& host, int port, const QDeadline
             Socket->setReadBufferSize(kSocketBufferSize);
             if (Socket->setSocketDescriptor(fd))
                 return true;
-            std::string reason = ErrorString(*Socket);
             close(fd);
-            return Fail(TMailError::Connect, failure + reason);
+            return Fail(TMailError::Connect, Text("MailNetworkError", {where}));
         }
         if (error == ETIMEDOUT || Abort.Aborted())
             break;
     }
-    return Fail(error == ETIMEDOUT ? TMailError::Timeout : TMailError::Connect,
-                failure + (error == ETIMEDOUT ? std::string("time-out.") : std::strerror(error)));
+    return Fail(error == ETIMEDOUT ? TMailError::Timeout : TMailError::Connect, ConnectFailure(where, error));
 }
 
 bool TMailConnection::Socks4Handshake(const std::string& host, int port, const QDeadlineTimer& deadline)
@@ -214,7 +252,7 @@ bool TMailConnection::Socks4Handshake(const std::string& host, int port, const Q
     } else {
         QList<QHostAddress> addresses;
         if (!ResolveHost(host, deadline, Abort, addresses))
-            return Fail(TMailError::Timeout, "Cannot connect to " + Where() + ": host name lookup timed out.");
+            return Fail(TMailError::Timeout, Text("MailLookupTimedOut", {Where()}));
         quint32 ip = 0;
         for (const QHostAddress& a : addresses) {
             bool isIpv4 = false;
@@ -224,7 +262,7 @@ bool TMailConnection::Socks4Handshake(const std::string& host, int port, const Q
             ip = 0;
         }
         if (ip == 0)
-            return Fail(TMailError::Connect, "Cannot connect to " + Where() + ": no IPv4 address for SOCKS 4.");
+            return Fail(TMailError::Connect, Text("MailSocks4NoIpv4", {Where()}));
         for (int shift : {24, 16, 8, 0})
             request += static_cast<char>((ip >> shift) & 0xff);
     }
@@ -235,24 +273,23 @@ bool TMailConnection::Socks4Handshake(const std::string& host, int port, const Q
     if (!Write(request, deadline) || !ReadBytes(8, reply, deadline))
         return false;
     if (reply[1] != 90)
-        return Fail(TMailError::Connect, "Cannot connect to " + Where() + ": the SOCKS 4 proxy refused (code " +
-                                             std::to_string(static_cast<unsigned char>(reply[1])) + ").");
+        return Fail(TMailError::Connect,
+                    Text("MailSocksRefused", {Where(), std::to_string(static_cast<unsigned char>(reply[1]))}));
     return true;
 }
 
 bool TMailConnection::Socks5Handshake(const std::string& host, int port, const QDeadlineTimer& deadline)
 {
-    const std::string failure = "Cannot connect to " + Where() + " through the SOCKS 5 proxy: ";
     bool withPassword = Proxy.Authentication;
     if (host.size() > 255 || (withPassword && (Proxy.Username.size() > 255 || Proxy.Password.size() > 255)))
-        return Fail(TMailError::Connect, failure + "host name or credentials too long.");
+        return Fail(TMailError::Connect, Text("MailSocks5TooLong", {Where()}));
     std::string reply;
     if (!Write(withPassword ? std::string("\5\2\0\2", 4) : std::string("\5\1\0", 3), deadline) ||
         !ReadBytes(2, reply, deadline))
         return false;
     unsigned char method = static_cast<unsigned char>(reply[1]);
     if (reply[0] != 5 || (method != 0 && !(method == 2 && withPassword)))
-        return Fail(TMailError::Connect, failure + "no acceptable authentication method.");
+        return Fail(TMailError::Connect, Text("MailSocks5NoMethod", {Where()}));
     if (method == 2) {
         std::string login = {1, static_cast<char>(Proxy.Username.size())};
         login += Proxy.Username;
@@ -261,7 +298,7 @@ bool TMailConnection::Socks5Handshake(const std::string& host, int port, const Q
         if (!Write(login, deadline) || !ReadBytes(2, reply, deadline))
             return false;
         if (reply[1] != 0)
-            return Fail(TMailError::Connect, failure + "the proxy refused the username or password.");
+            return Fail(TMailError::Connect, Text("MailSocks5LoginRefused", {Where()}));
     }
     std::string request = {5, 1, 0};
     QHostAddress literal;
@@ -284,8 +321,8 @@ bool TMailConnection::Socks5Handshake(const std::string& host, int port, const Q
     if (!Write(request, deadline) || !ReadBytes(4, reply, deadline))
         return false;
     if (reply[0] != 5 || reply[1] != 0)
-        return Fail(TMailError::Connect, failure + "the proxy refused (code " +
-                                             std::to_string(static_cast<unsigned char>(reply[1])) + ").");
+        return Fail(TMailError::Connect,
+                    Text("MailSocksRefused", {Where(), std::to_string(static_cast<unsigned char>(reply[1]))}));
     // The bound address that ends the reply is of no use to us, but must be read.
     std::size_t rest = 0;
     switch (reply[3]) {
@@ -296,7 +333,7 @@ bool TMailConnection::Socks5Handshake(const std::string& host, int port, const Q
             return false;
         rest = static_cast<unsigned char>(reply[0]) + 2u;
         break;
-    default: return Fail(TMailError::Connect, failure + "unreadable reply.");
+    default: return Fail(TMailError::Connect, Text("MailSocks5Unreadable", {Where()}));
     }
     return ReadBytes(rest, reply, deadline);
 }
@@ -304,7 +341,7 @@ bool TMailConnection::Socks5Handshake(const std::string& host, int port, const Q
 bool TMailConnection::StartTls()
 {
     if (!Connected())
-        return Fail(TMailError::Closed, "Cannot start TLS with " + Where() + ": not connected.");
+        return Fail(TMailError::Closed, Text("MailNotConnected", {Where()}));
     // Plain bytes that came after the server's go-ahead must never pass for protected ones.
     Buffer.clear();
     BufferStart = 0;
@@ -314,7 +351,7 @@ bool TMailConnection::StartTls()
 bool TMailConnection::Encrypt(const QDeadlineTimer& deadline)
 {
     if (!QSslSocket::supportsSsl())
-        return Fail(TMailError::Tls, "TLS with " + Where() + " failed: no TLS support on this system.");
+        return Fail(TMailError::Tls, Text("MailNoTls", {Where()}));
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(TrustedCertificates());
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -323,12 +360,10 @@ bool TMailConnection::Encrypt(const QDeadlineTimer& deadline)
     Socket->startClientEncryption();
     if (Socket->waitForEncrypted(Remaining(deadline)))
         return true;
-    std::string reason;
-    for (const QSslError& e : Socket->sslHandshakeErrors())
-        reason += (reason.empty() ? "" : "; ") + e.errorString().toStdString();
+    std::string reason = CertificateFailure(Socket->sslHandshakeErrors());
     if (reason.empty())
-        reason = deadline.hasExpired() ? "time-out" : ErrorString(*Socket);
-    return Fail(TMailError::Tls, "TLS with " + Where() + " failed: " + reason);
+        reason = LoadNamedText(deadline.hasExpired() ? "MailTlsTimedOut" : "MailTlsHandshakeFailed");
+    return Fail(TMailError::Tls, Text("MailTlsFailed", {Where(), reason}));
 }
 
 bool TMailConnection::Connected() const
@@ -363,12 +398,12 @@ bool TMailConnection::Write(const std::string& bytes, const QDeadlineTimer& dead
     if (Abort.Aborted())
         return Fail(TMailError::Aborted, "");
     if (!Connected())
-        return Fail(TMailError::Closed, "Cannot send to " + Where() + ": not connected.");
+        return Fail(TMailError::Closed, Text("MailNotConnected", {Where()}));
     if (Socket->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        return FailFromSocket(TMailError::Closed, "Cannot send to " + Where());
+        return FailFromSocket(TMailError::Closed);
     while (Socket->bytesToWrite() > 0 || Socket->encryptedBytesToWrite() > 0) {
         if (!Socket->waitForBytesWritten(Remaining(deadline)))
-            return FailFromSocket(TMailError::Closed, "Cannot send to " + Where());
+            return FailFromSocket(TMailError::Closed);
     }
     return true;
 }
@@ -399,7 +434,7 @@ bool TMailConnection::ReadLine(std::string& line)
         if (!Fill(deadline))
             return false;
     }
-    return Fail(TMailError::LineTooLong, "A line from " + Where() + " is longer than 1 MiB.");
+    return Fail(TMailError::LineTooLong, Text("MailLineTooLong", {Where()}));
 }
 
 bool TMailConnection::ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline)
@@ -418,14 +453,14 @@ bool TMailConnection::Fill(const QDeadlineTimer& deadline)
     if (Abort.Aborted())
         return Fail(TMailError::Aborted, "");
     if (!Socket)
-        return Fail(TMailError::Closed, "Cannot read from " + Where() + ": not connected.");
+        return Fail(TMailError::Closed, Text("MailNotConnected", {Where()}));
     while (Socket->bytesAvailable() == 0) {
         if (Socket->state() != QAbstractSocket::ConnectedState)
-            return Fail(TMailError::Closed, "Cannot read from " + Where() + ": the server closed the connection.");
+            return Fail(TMailError::Closed, Text("MailServerClosed", {Where()}));
         if (deadline.hasExpired())
-            return Fail(TMailError::Timeout, "Cannot read from " + Where() + ": time-out.");
+            return Fail(TMailError::Timeout, Text("MailTimedOut", {Where()}));
         if (!Socket->waitForReadyRead(Remaining(deadline)) && Socket->bytesAvailable() == 0)
-            return FailFromSocket(TMailError::Closed, "Cannot read from " + Where());
+            return FailFromSocket(TMailError::Closed);
     }
     if (BufferStart > 0) {
         Buffer.erase(0, BufferStart);

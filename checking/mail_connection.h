@@ -30,8 +30,8 @@ enum class TMailError {
 // name. Lines are bytes. When the abort signal fires, the call in progress and every
 // later one fail at once with Aborted.
 //
-// A failed call leaves Error and ErrorText (the reason, for status texts; it never holds
-// anything the caller sent) and closes the connection, since the byte stream can no
+// A failed call leaves Error and ErrorText (the reason in our own words, for status
+// texts; it never holds anything the caller sent) and closes the connection, since the byte stream can no
 // longer be trusted to be in step.
 class TMailConnection {
 public:
@@ -73,7 +73,8 @@ private:
     bool Write(const std::string& bytes, const QDeadlineTimer& deadline);
     bool ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline);
     bool Fill(const QDeadlineTimer& deadline);
-    bool FailFromSocket(TMailError error, const std::string& what);
+    // The socket's failure: its time-out or close, else the error given.
+    bool FailFromSocket(TMailError error);
     std::string Where() const;
 
     TAbortSignal& Abort;

@@ -83,7 +83,7 @@ void TMailSender::ConnectOutgoing(bool useRelay)
         std::string text = Text("SendConnectFailed", host);
         // The TLS reason is what the user needs to act on.
         if (Smtp->Error() == TMailError::Tls)
-            text += " " + Smtp->ErrorText();
+            text += Smtp->ErrorText();
         Status(text, true);
         ++Results.ErrorCount;
         return;

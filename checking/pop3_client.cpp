@@ -1,5 +1,7 @@
 #include "checking/pop3_client.h"
 
+#include "app/string_table.h"
+
 #include <QCryptographicHash>
 
 #include <charconv>
@@ -78,14 +80,14 @@ bool TPop3Client::Connect(const std::string& host, int port, bool secure)
 bool TPop3Client::Login(const std::string& user, const std::string& password, bool apop)
 {
     if (!FitsOnOneLine(user) || !FitsOnOneLine(password))
-        return Fail(TMailError::Reply, "The user name or password holds a line break.");
+        return Fail(TMailError::Reply, LoadNamedText("MailCredentialsLineBreak"));
     std::string reply;
     if (!apop)
         return Command("USER " + user, reply) && Command("PASS " + password, reply);
     std::size_t open = GreetingLine.find('<');
     std::size_t close = open == std::string::npos ? open : GreetingLine.find('>', open);
     if (close == std::string::npos)
-        return Fail(TMailError::Reply, "Server do not support APOP (no timestamp)");
+        return Fail(TMailError::Reply, LoadNamedText("Pop3NoApopTimestamp"));
     std::string timestamp = GreetingLine.substr(open, close - open + 1);
     QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(timestamp + password),
                                                  QCryptographicHash::Md5).toHex();
@@ -102,7 +104,7 @@ bool TPop3Client::Stat(int& count, std::int64_t& size)
     std::vector<std::string> words = Words(reply);
     std::int64_t n = 0;
     if (words.size() < 2 || !ParseInt64(words[0], n) || !ParseInt64(words[1], size) || n < 0 || n > 0x7fffffff)
-        return Fail(TMailError::Reply, "Unreadable reply to STAT: +OK " + reply);
+        return Fail(TMailError::Reply, FormatText(LoadNamedText("MailUnreadableReply"), {"+OK " + reply}));
     count = static_cast<int>(n);
     return true;
 }
@@ -156,7 +158,7 @@ bool TPop3Client::List(int number, std::int64_t& size)
     std::vector<std::string> words = Words(reply);
     if (words.size() < 2 || !ParseInt64(words[1], size) || size < 0) {
         size = -1;
-        return Fail(TMailError::Reply, "Unreadable reply to LIST: +OK " + reply);
+        return Fail(TMailError::Reply, FormatText(LoadNamedText("MailUnreadableReply"), {"+OK " + reply}));
     }
     return true;
 }
@@ -210,7 +212,8 @@ bool TPop3Client::ReadStatusLine(std::string& line)
         return FailFromConnection();
     if (line.rfind("+OK", 0) == 0)
         return true;
-    return Fail(TMailError::Reply, line.empty() ? std::string("The server sent an empty reply.") : line);
+    return Fail(TMailError::Reply, line.empty() ? LoadNamedText("MailEmptyReply")
+                                                : FormatText(LoadNamedText("MailServerReply"), {line}));
 }
 
 bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::string& text)
@@ -237,6 +240,6 @@ bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::string& text)
         text += "\r\n";
     }
     if (tooLarge)
-        return Fail(TMailError::TooLarge, "The reply is larger than " + std::to_string(maxBytes) + " bytes.");
+        return Fail(TMailError::TooLarge, FormatText(LoadNamedText("MailReplyTooLarge"), {std::to_string(maxBytes)}));
     return true;
 }

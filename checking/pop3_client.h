@@ -17,7 +17,7 @@ struct TUidlListEntry {
 // A POP3 (RFC 1939) client for a worker thread, using only the commands a check needs:
 // USER/PASS or APOP, STAT, UIDL, LIST n, TOP n L, RETR n, DELE n, QUIT (and STLS to turn
 // TLS on). Every call blocks; each returns false on failure and leaves Error and
-// ErrorText (the server's -ERR line, or the transport's reason). A refused command
+// ErrorText (the reason in our own words, with the server's -ERR line after them). A refused command
 // (Error Reply, TooLarge) keeps the session; any other failure has closed it, so every
 // later command fails at once with Closed. Passwords never appear in any text.
 //

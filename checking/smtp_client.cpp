@@ -1,5 +1,7 @@
 #include "checking/smtp_client.h"
 
+#include "app/string_table.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QSysInfo>
@@ -79,7 +81,7 @@ bool TSmtpClient::ReadReply(int& code, std::string& lines)
             !std::isdigit(static_cast<unsigned char>(line[1])) || !std::isdigit(static_cast<unsigned char>(line[2])) ||
             (line.size() > 3 && line[3] != ' ' && line[3] != '-')) {
             Link.Disconnect();
-            return Fail(TMailError::Reply, "Unreadable reply: " + line);
+            return Fail(TMailError::Reply, FormatText(LoadNamedText("MailUnreadableReply"), {line}));
         }
         int lineCode = std::stoi(line.substr(0, 3));
         if (code == 0)
@@ -106,7 +108,7 @@ bool TSmtpClient::Command(const std::string& command, int expected, std::string&
     if (!ReadReply(code, lines))
         return false;
     if (code / 100 != expected / 100 || (expected % 100 != 0 && code != expected))
-        return Fail(TMailError::Reply, LastErrorText);
+        return Fail(TMailError::Reply, FormatText(LoadNamedText("MailServerReply"), {LastErrorText}));
     LastError = TMailError::None;
     return true;
 }
@@ -164,16 +166,17 @@ bool TSmtpClient::Login(const std::string& user, const std::string& password)
 bool TSmtpClient::Send(const TOutgoingMessage& message)
 {
     if (!IsSafeEnvelopeAddress(message.Sender) && !message.Sender.empty())
-        return Fail(TMailError::Reply, "The sender address is not usable: it holds a line break.");
+        return Fail(TMailError::Reply, LoadNamedText("SmtpSenderLineBreak"));
     if (message.Recipients.empty())
-        return Fail(TMailError::Reply, "The message has no recipient.");
+        return Fail(TMailError::Reply, LoadNamedText("SmtpNoRecipient"));
     for (const std::string& recipient : message.Recipients)
         if (!IsSafeEnvelopeAddress(recipient))
-            return Fail(TMailError::Reply, "A recipient address is empty or holds a line break.");
+            return Fail(TMailError::Reply, LoadNamedText("SmtpBadRecipient"));
     std::string lines;
     bool ok = Command("MAIL FROM:<" + message.Sender + ">", 250, lines);
+    // Any 2xx takes the recipient: 251 (not local, will forward) as much as 250.
     for (std::size_t i = 0; ok && i < message.Recipients.size(); ++i)
-        ok = Command("RCPT TO:<" + message.Recipients[i] + ">", 250, lines);
+        ok = Command("RCPT TO:<" + message.Recipients[i] + ">", 200, lines);
     ok = ok && Command("DATA", 354, lines);
     if (!ok) {
         if (Connected()) {

@@ -7,8 +7,8 @@
 
 // An SMTP (RFC 5321) client for a worker thread, with the commands sending needs:
 // EHLO (HELO when EHLO is refused), STARTTLS, AUTH LOGIN, MAIL, RCPT, DATA, QUIT. Every
-// call blocks; each returns false on failure and leaves Error and ErrorText (the
-// server's reply, or the transport's reason). Passwords never appear in any text.
+// call blocks; each returns false on failure and leaves Error and ErrorText (the reason
+// in our own words, with the server's reply after them). Passwords never appear in any text.
 //
 // A session: Connection().SetProxy/SetConnectTimeout/SetReadTimeout, Connect (a failure
 // is a connection failure, TLS ones included), Login when OffersLogin and the account
@@ -40,7 +40,8 @@ public:
 
 private:
     // Sends the command and reads its (multi-line) reply; false unless the code is
-    // expected. The reply's lines after the code go to lines, joined by LF.
+    // expected (an expected code that ends in 00 stands for its whole class). The
+    // reply's lines after the code go to lines, joined by LF.
     bool Command(const std::string& command, int expected, std::string& lines);
     bool ReadReply(int& code, std::string& lines);
     bool Hello();

@@ -7,7 +7,7 @@ struct TMailExchanger {
     std::string Address; // IPv4 address from the answer's additional records; may be empty
 };
 
-// Asks one DNS server (an IPv4 address) for the MX records of a domain, once, waiting
+// Asks one DNS server (an IPv4 or IPv6 address) for the MX records of a domain, once, waiting
 // at most about timeoutMs (whole seconds, at least one). The exchangers come back in
 // the order of the answer, not sorted by preference; false when the server failed,
 // timed out or had no record.

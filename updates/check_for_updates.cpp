@@ -82,5 +82,11 @@ TCheckForUpdates::TCheckForUpdates(TEndHandler endHandler) : EndHandler(std::mov
 
 void TCheckForUpdates::run()
 {
-    Success = CheckForUpdates(Results);
+    // An exception leaving a thread ends the process; the check has simply failed (a
+    // filters file that cannot be opened throws ECannotOpenFile).
+    try {
+        Success = CheckForUpdates(Results);
+    } catch (...) {
+        Success = false;
+    }
 }

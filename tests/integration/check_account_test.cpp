@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -60,7 +61,8 @@ protected:
         ASSERT_EQ(RunCli(Home.Folder(), {"init"}).ExitCode, 0);
         WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [\"" +
                                               Pop3TestMessage("0001.eml") + "\", \"" + Pop3TestMessage("0002.eml") +
-                                              "\", \"" + Pop3TestMessage("0027.eml") + "\"]}");
+                                              "\", \"" + Pop3TestMessage("0027.eml") + "\"], \"rules\": " +
+                                              ServerRules + "}");
         const int port = FreePort();
         Server = std::make_unique<TTestServer>("pop3-scripted.sh",
                                                std::vector<std::string>{std::to_string(port), Home("pop3.json")});
@@ -111,6 +113,8 @@ protected:
         return folders;
     }
 
+    // The scripted server's rules array, for fixtures whose server misbehaves.
+    std::string ServerRules = "[]";
     TTempHome Home;
     std::unique_ptr<TTestServer> Server;
     TAccountRecord Account;
@@ -195,4 +199,70 @@ TEST_F(CheckAccount, KillRequestDoneOnTheServerEndsWithTheKillingSummary)
     Check(request);
 
     EXPECT_EQ(Host->Statuses.back(), "已成功杀除服务器上的邮件。共杀除了 1 封邮件。");
+}
+
+// Failures of the connection and of the login reach the status line in our own words,
+// the server's reply after them.
+TEST_F(CheckAccount, ConnectAndLoginFailuresAreToldInChinese)
+{
+    const int closedPort = FreePort();
+    struct Case {
+        const char* Name;
+        int Port;
+        const char* Password;
+        std::string Status;
+    };
+    const Case cases[] = {
+        {"Refused", Account.IncomingPort, "wrong", "!登录失败。请检查帐户用户名和密码。服务器回复：-ERR wrong user or password"},
+        {"Closed", closedPort, "secret", "!连接失败。无法连接到 127.0.0.1:" + std::to_string(closedPort) + "：连接被拒绝。"},
+    };
+    for (const Case& c : cases) {
+        TAccountRecord account = Account;
+        account.AccountName = c.Name;
+        account.IncomingUserName = c.Name; // a second account for the same login is refused
+        account.IncomingPort = c.Port;
+        account.IncomingPassword = c.Password;
+        ASSERT_TRUE(TAccountsFile().AddAccount(account));
+        Check(TCheckAccountParas(account.Id, true, false));
+        const std::vector<std::string>& statuses = Host->Statuses;
+        std::string all;
+        for (const std::string& status : statuses)
+            all += status + "\n";
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), c.Status), statuses.end()) << all;
+    }
+}
+
+namespace {
+
+// A server that refuses every DELE.
+class CheckAccountDeleRefused : public CheckAccount {
+protected:
+    CheckAccountDeleRefused() { ServerRules = R"([{"command": "DELE", "action": "err"}])"; }
+};
+
+} // namespace
+
+// A requested kill the server refuses leaves the message as it was: still in the inbox
+// folder and known by its UIDL, so the next check does not store it a second time.
+TEST_F(CheckAccountDeleRefused, RefusedRequestedKillLeavesTheMessageAsItWas)
+{
+    ASSERT_TRUE(TAccountsFile().AddAccount(Account));
+    Check(TCheckAccountParas(Account.Id, true, false));
+    ASSERT_EQ(Host->Results.NewCount, 3);
+    const std::string uidl = Folders().begin()->first;
+
+    TCheckAccountParas request(Account.Id, true, false);
+    request.AddKill(TKillMessagePara{uidl, -1, 3, 0});
+    Check(request);
+
+    EXPECT_EQ(Host->Results.KilledCount, 0);
+    EXPECT_EQ(Host->Results.ErrorCount, 1);
+    EXPECT_EQ(Host->Statuses.back(), "!杀除服务器上的邮件时出现错误。");
+    auto folders = Folders();
+    EXPECT_EQ(folders[uidl], kInboxFolder);
+    EXPECT_GE(TUidlFile(Account.Id).FindUidl(uidl), 0);
+
+    Check(TCheckAccountParas(Account.Id, true, false));
+    EXPECT_EQ(Host->Results.NewCount, 0);
+    EXPECT_EQ(TInboxFile(Account.Id).ReadRecordCount(), 3u);
 }

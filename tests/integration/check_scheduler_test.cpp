@@ -52,14 +52,17 @@ public:
     void AddFlags(TInboxFile&, std::int64_t, std::uint16_t) override {}
     bool NewMailPromptAllowed() const override { return false; }
     bool NewMailPromptOpen() const override { return false; }
-    bool HiddenInTray() const override { return false; }
+    bool HiddenInTray() const override { return InTray; }
     void AddNewMailPromptLine(const std::string&) override {}
+    void ReportNewMailInTray(const TCheckAccountResults& results) override { TrayNewCounts.push_back(results.NewCount); }
     // The scheduler takes each thread's end through the thread's own host.
     void CheckEnded(std::int32_t, const TCheckAccountResults&) override { ADD_FAILURE() << "CheckEnded reached"; }
     void ShowBatchStarted(const std::string& text) override { Batches.push_back(CodePageToUtf8(text)); }
     void ShowBatchSummary(const std::string& text) override
     {
         Summaries.push_back(CodePageToUtf8(text));
+        if (OnSummary)
+            OnSummary();
         Loop.quit();
     }
 
@@ -74,6 +77,9 @@ public:
     std::vector<std::string> Log;
     std::vector<std::string> Batches;
     std::vector<std::string> Summaries;
+    std::vector<int> TrayNewCounts;
+    bool InTray = false;
+    std::function<void()> OnSummary;
     int Started = 0;
     int Limit = 10;
     std::function<void(const std::string&)> OnStatus;
@@ -222,6 +228,27 @@ TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
     scheduler.Check({CheckRequest()});
     host.WaitForBatches(3);
     EXPECT_EQ(host.Started, 1);
+}
+
+// A batch that the host starts while the last one ends (its event loops let a timer or
+// a command in) leaves the ended batch's results to it: the tray reports each batch's own.
+TEST_F(CheckScheduler, ABatchStartedWhileAnotherEndsLeavesItsResults)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDovecot());
+    TRecordingHost host;
+    host.InTray = true;
+    TCheckAccounts scheduler(host);
+    host.OnSummary = [&] {
+        if (host.Summaries.size() == 1)
+            scheduler.Check({CheckRequest()});
+    };
+    scheduler.Check({CheckRequest()});
+    host.WaitForBatches(2);
+
+    EXPECT_EQ(host.TrayNewCounts, (std::vector<int>{3, 0}));
+    ASSERT_EQ(host.Summaries.size(), 2u);
+    EXPECT_NE(host.Summaries[0].find("，发现了 3 封新邮件"), std::string::npos) << host.Summaries[0];
+    EXPECT_NE(host.Summaries[1].find("，没有发现新邮件"), std::string::npos) << host.Summaries[1];
 }
 
 // A thread that waits for a silent server is given up after the force stop's wait, not

@@ -2,6 +2,7 @@
 #include "checking/abort_signal.h"
 #include "checking/pop3_client.h"
 #include "checking/trusted_certificates.h"
+#include "platform/codec.h"
 #include "test_server.h"
 
 #include "support/temp_home.h"
@@ -45,9 +46,9 @@ TEST(MailProxy, Pop3ThroughEverySocksVersion)
         {TMailProxy::Socks5, sshSocksPort, "127.0.0.1", true, false, "", "", ""},
         {TMailProxy::Socks5, microPort, "127.0.0.1", false, true, "suser", "spass", ""},
         {TMailProxy::Socks5, microPort, "localhost", true, true, "suser", "spass", ""},
-        {TMailProxy::Socks5, microPort, "127.0.0.1", false, true, "suser", "wrong", "username or password"},
-        {TMailProxy::Socks5, microPort, "127.0.0.1", false, false, "", "", "no acceptable authentication method"},
-        {7, microPort, "127.0.0.1", false, false, "", "", "unknown mail proxy type 7"},
+        {TMailProxy::Socks5, microPort, "127.0.0.1", false, true, "suser", "wrong", "代理拒绝了用户名或密码"},
+        {TMailProxy::Socks5, microPort, "127.0.0.1", false, false, "", "", "代理不接受任何可用的验证方式"},
+        {7, microPort, "127.0.0.1", false, false, "", "", "未知的邮件代理类型 7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Type) + " " + std::to_string(c.ProxyPort) + " " + c.Host +
@@ -68,7 +69,7 @@ TEST(MailProxy, Pop3ThroughEverySocksVersion)
         if (*c.Failure) {
             EXPECT_FALSE(connected);
             EXPECT_EQ(pop3.Error(), TMailError::Connect);
-            EXPECT_NE(pop3.ErrorText().find(c.Failure), std::string::npos) << pop3.ErrorText();
+            EXPECT_NE(CodePageToUtf8(pop3.ErrorText()).find(c.Failure), std::string::npos) << pop3.ErrorText();
             EXPECT_EQ(pop3.ErrorText().find("spass"), std::string::npos);
             continue;
         }

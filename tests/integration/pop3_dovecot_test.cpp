@@ -2,6 +2,7 @@
 #include "checking/abort_signal.h"
 #include "checking/pop3_client.h"
 #include "checking/trusted_certificates.h"
+#include "platform/codec.h"
 #include "test_server.h"
 
 #include "support/temp_home.h"
@@ -146,7 +147,7 @@ TEST_F(Pop3Dovecot, LoginRefusals)
         ASSERT_TRUE(pop3->Connect("127.0.0.1", Port, false));
         EXPECT_FALSE(pop3->Login(c.User, c.Password, c.Apop)) << c.User << " " << c.Apop;
         EXPECT_EQ(pop3->Error(), TMailError::Reply);
-        EXPECT_EQ(pop3->ErrorText().rfind("-ERR", 0), 0u) << pop3->ErrorText();
+        EXPECT_EQ(CodePageToUtf8(pop3->ErrorText()).rfind("服务器回复：-ERR", 0), 0u) << pop3->ErrorText();
         EXPECT_EQ(pop3->ErrorText().find(c.Password), std::string::npos);
         pop3->Quit();
     }
@@ -157,7 +158,7 @@ TEST_F(Pop3Dovecot, ClosedPortIsAConnectionFailure)
     auto pop3 = Client();
     EXPECT_FALSE(pop3->Connect("127.0.0.1", FreePort(), false));
     EXPECT_EQ(pop3->Error(), TMailError::Connect);
-    EXPECT_NE(pop3->ErrorText().find("refused"), std::string::npos) << pop3->ErrorText();
+    EXPECT_NE(CodePageToUtf8(pop3->ErrorText()).find("连接被拒绝"), std::string::npos) << pop3->ErrorText();
     EXPECT_FALSE(pop3->Connected());
 }
 
@@ -194,8 +195,8 @@ TEST_F(Pop3Dovecot, UntrustedCertificatesFailWithTheReason)
         const char* Reason;
     };
     const Case cases[] = {
-        {"", false, "self-signed"},
-        {"mail.example.org", true, "host name did not match"},
+        {"", false, "服务器证书是自签名的"},
+        {"mail.example.org", true, "主机名与服务器地址不符"},
     };
     for (const auto& c : cases) {
         std::vector<TServerFile> files;
@@ -218,13 +219,13 @@ TEST_F(Pop3Dovecot, UntrustedCertificatesFailWithTheReason)
         auto pop3 = Client();
         EXPECT_FALSE(pop3->Connect("127.0.0.1", Port, true));
         EXPECT_EQ(pop3->Error(), TMailError::Tls);
-        EXPECT_NE(pop3->ErrorText().find(c.Reason), std::string::npos) << pop3->ErrorText();
+        EXPECT_NE(CodePageToUtf8(pop3->ErrorText()).find(c.Reason), std::string::npos) << pop3->ErrorText();
         EXPECT_FALSE(pop3->Connected());
 
         TMailConnection connection(Abort);
         EXPECT_FALSE(connection.Connect("127.0.0.1", SecurePort, true));
         EXPECT_EQ(connection.Error(), TMailError::Tls);
-        EXPECT_NE(connection.ErrorText().find(c.Reason), std::string::npos) << connection.ErrorText();
+        EXPECT_NE(CodePageToUtf8(connection.ErrorText()).find(c.Reason), std::string::npos) << connection.ErrorText();
     }
 }
 

@@ -2,6 +2,7 @@
 // for what a real server will not do on demand.
 #include "checking/abort_signal.h"
 #include "checking/pop3_client.h"
+#include "platform/codec.h"
 #include "test_server.h"
 
 #include "support/temp_home.h"
@@ -93,7 +94,7 @@ TEST_F(Pop3Scripted, RefusedCommandsKeepTheSession)
     std::string text;
     EXPECT_FALSE(pop3->Retrieve(2, 1 << 20, text));
     EXPECT_EQ(pop3->Error(), TMailError::Reply);
-    EXPECT_EQ(pop3->ErrorText(), "-ERR scripted failure");
+    EXPECT_EQ(CodePageToUtf8(pop3->ErrorText()), "服务器回复：-ERR scripted failure");
     std::int64_t size = 0;
     EXPECT_FALSE(pop3->List(1, size));
     EXPECT_EQ(size, -1);
@@ -176,7 +177,7 @@ TEST_F(Pop3Scripted, ApopNeedsTheGreetingsTimestamp)
     ASSERT_TRUE(pop3.Connect("127.0.0.1", Port, false));
     EXPECT_EQ(pop3.Greeting(), "+OK ready, no timestamp here");
     EXPECT_FALSE(pop3.Login("bob", "secret", true));
-    EXPECT_EQ(pop3.ErrorText(), "Server do not support APOP (no timestamp)");
+    EXPECT_EQ(CodePageToUtf8(pop3.ErrorText()), "服务器不支持 APOP 登录：问候语中没有时间戳。");
     pop3.Quit();
     EXPECT_EQ(Commands(), "QUIT\n"); // nothing was sent for the login
 }

@@ -6,6 +6,7 @@
 #include "checking/smtp_client.h"
 #include "checking/trusted_certificates.h"
 #include "platform/codec.h"
+#include "platform/dns_servers.h"
 #include "test_server.h"
 
 #include "support/received_message.h"
@@ -113,6 +114,24 @@ TEST_F(SmtpSending, ForwardArrivesWithItsContentTypeAndDecodedChineseSubject)
     EXPECT_NE(envelope.find(R"("auth_login": null)"), std::string::npos) << envelope;
 }
 
+// 251 (not local, will forward) takes a recipient as 250 does.
+TEST_F(SmtpSending, RecipientTakenForForwardingIsAccepted)
+{
+    int port = FreePort();
+    setenv("SMTP_FORWARD_DOMAIN", "example.net", 1);
+    auto server = StartSmtp("127.0.0.1", port, false);
+    unsetenv("SMTP_FORWARD_DOMAIN");
+    ASSERT_TRUE(server->Started()) << server->Output();
+
+    auto smtp = Client();
+    ASSERT_TRUE(smtp->Connect("127.0.0.1", port, false)) << smtp->ErrorText();
+    ASSERT_TRUE(smtp->Send(ComposeForward(StoredMessage(), Account(), "carol@example.net, bob@example.org", "", false)))
+        << smtp->ErrorText();
+    smtp->Quit();
+    std::string envelope = ReadFileBytes(Stored(*server, 1) + ".json");
+    EXPECT_NE(envelope.find(R"("rcpt_tos": ["carol@example.net", "bob@example.org"])"), std::string::npos) << envelope;
+}
+
 TEST_F(SmtpSending, LoginOnlyWithTheRightPasswordAndNothingSentAfterARefusal)
 {
     int port = FreePort();
@@ -129,7 +148,7 @@ TEST_F(SmtpSending, LoginOnlyWithTheRightPasswordAndNothingSentAfterARefusal)
         EXPECT_EQ(smtp->Login(kUser, c.Password), c.LoggedIn);
         if (!c.LoggedIn) {
             EXPECT_EQ(smtp->Error(), TMailError::Reply);
-            EXPECT_EQ(smtp->ErrorText().rfind("535", 0), 0u) << smtp->ErrorText();
+            EXPECT_EQ(CodePageToUtf8(smtp->ErrorText()).rfind("服务器回复：535", 0), 0u) << smtp->ErrorText();
             EXPECT_EQ(smtp->ErrorText().find(c.Password), std::string::npos);
             smtp->Quit();
             EXPECT_FALSE(HasMail(*server));
@@ -225,4 +244,29 @@ TEST_F(SmtpSending, DirectDeliveryAsksTheNextDnsServerAndKeepsTheAnswerOrder)
             EXPECT_EQ(CodePageToUtf8(e.what()), c.Text);
         }
     }
+}
+
+// A name server of the system given by its IPv6 address is asked like any other.
+TEST_F(SmtpSending, DirectDeliveryAsksAnIpv6NameServer)
+{
+    int dnsPort = FreePort();
+    int smtpPort = FreePort();
+    TTestServer dns("dns-dnsmasq.sh", {"::1", std::to_string(dnsPort), "six.example", "10:mx.six.example:127.0.0.30"});
+    ASSERT_TRUE(dns.Started()) << dns.Output();
+    auto mx = StartSmtp("127.0.0.30", smtpPort, false);
+    ASSERT_TRUE(mx->Started()) << mx->Output();
+    WriteFileBytes(Home("resolv.conf"), "nameserver ::1\n");
+
+    TKDMSMTPRelay relay(Abort);
+    relay.Timeout = 5000;
+    relay.UseAutoDetectedDnsIp = false;
+    relay.UseUserDefinedDnsIp = true;
+    relay.UserDefinedDnsIp = SystemDnsServers(Home("resolv.conf"));
+    relay.SetDnsPort(dnsPort);
+    relay.SetSmtpPort(smtpPort);
+    relay.Prepare();
+    relay.Send(ComposeForward(StoredMessage(), Account(), "user@six.example", "", false));
+
+    EXPECT_EQ(relay.MailServers(), std::vector<std::string>{"mx.six.example"});
+    EXPECT_TRUE(HasMail(*mx));
 }

@@ -2,6 +2,7 @@
 #include "updates/check_for_updates.h"
 
 #include "app/global_names.h"
+#include "app/open_with_retry.h"
 #include "app/settings.h"
 #include "filtering/filters_dll_proxy.h"
 #include "filtering/filters_file.h"
@@ -10,6 +11,8 @@
 #include <QEventLoop>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -132,4 +135,30 @@ TEST_F(UpdateCheckTest, TheBackgroundCheckEndsOnTheMainThread)
     EXPECT_TRUE(results.FiltersAvailable);
     EXPECT_TRUE(results.NewModule);
     EXPECT_EQ(results.NextUpdateNumber, 107u);
+}
+
+// A filters file that cannot be opened throws on the checking thread: the check fails
+// quietly instead of ending the program.
+TEST_F(UpdateCheckTest, TheBackgroundCheckFailsWhenTheFiltersFileCannotBeOpened)
+{
+    PublishInfo(107, 0);
+    const std::string filters = FiltersFilePath();
+    std::filesystem::remove(filters);
+    std::filesystem::create_directory(filters); // no one can open a folder as a file
+    const int savedLimit = OpenRetryLimitMs();
+    SetOpenRetryLimitMs(50);
+    QEventLoop loop;
+    bool ended = false;
+    bool success = true;
+    auto* check = new TCheckForUpdates([&](bool ok, const TUpdateCheckResults&) {
+        ended = true;
+        success = ok;
+        loop.quit();
+    });
+    check->start();
+    loop.exec();
+    SetOpenRetryLimitMs(savedLimit);
+    std::filesystem::remove(filters);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(success);
 }

@@ -6,6 +6,7 @@
 #   smtp-aiosmtpd.sh stop DIR
 # Env SMTP_HOST (default 127.0.0.1): listen address, e.g. SMTP_HOST=127.0.0.10 with PORT 25 (root)
 # to stand in for an MX host that direct delivery reaches on port 25.
+# Env SMTP_FORWARD_DOMAIN: recipients in that domain are taken with 251 (will forward).
 # Packages: python3-aiosmtpd (runs under Debian's /usr/bin/python3)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -18,6 +19,7 @@ if [[ $cmd == stop ]]; then stop_pidfile "$dir/smtp.pid"; exit 0; fi
 port=${3:?PORT}; host=${SMTP_HOST:-127.0.0.1}
 auth=()
 if (($# >= 5)); then auth=(--user "$4" --password "$5"); fi
+if [[ -n ${SMTP_FORWARD_DOMAIN:-} ]]; then auth+=(--forward-domain "$SMTP_FORWARD_DOMAIN"); fi
 if [[ -s $dir/ssl/cert.pem && -s $dir/ssl/key.pem ]]; then
   auth+=(--tls-cert "$dir/ssl/cert.pem" --tls-key "$dir/ssl/key.pem")
 fi

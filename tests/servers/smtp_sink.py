@@ -2,13 +2,15 @@
 
 /usr/bin/python3 smtp_sink.py --dir DIR --port PORT [--host 127.0.0.1] [--user U --password P]
                                 [--tls-cert CERT --tls-key KEY] [--pidfile FILE]
+                                [--forward-domain DOMAIN]
 
 Each message becomes DIR/NNNNNN.eml (the DATA bytes exactly as received, CRLF, dot-unstuffed)
 plus DIR/NNNNNN.json (envelope: mail_from, rcpt_tos, peer, auth_login). Both are written to a
 temporary name and renamed, .json last, so a test that waits for the .json sees whole files.
 With --user/--password: EHLO offers AUTH LOGIN PLAIN (no TLS needed), MAIL before AUTH gets
 530, wrong credentials get 535. Without them: no AUTH at all. With --tls-cert/--tls-key:
-STARTTLS offered and required before MAIL (and before AUTH is offered).
+STARTTLS offered and required before MAIL (and before AUTH is offered). With --forward-domain:
+RCPT of an address in DOMAIN is taken with "251 User not local; will forward".
 Needs Debian's python3-aiosmtpd, i.e. /usr/bin/python3 (not a pyenv/venv python).
 """
 import argparse
@@ -32,6 +34,7 @@ ap.add_argument("--password")
 ap.add_argument("--tls-cert")
 ap.add_argument("--tls-key")
 ap.add_argument("--pidfile")
+ap.add_argument("--forward-domain")
 a = ap.parse_args()
 # aiosmtpd 1.4 warns about auth without TLS and about its own use of Session.login_data
 warnings.filterwarnings("ignore")
@@ -41,6 +44,12 @@ counter = itertools.count(1)
 
 
 class Store:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        envelope.rcpt_tos.append(address)
+        if a.forward_domain and address.lower().endswith("@" + a.forward_domain.lower()):
+            return "251 2.1.5 User not local; will forward"
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         n = next(counter)
         base = os.path.join(a.dir, "%06d" % n)
