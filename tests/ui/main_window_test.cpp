@@ -21,6 +21,8 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTreeView>
@@ -170,6 +172,22 @@ void TMainWindowTest::LiveRowsCountsAndLimitOfOpenInboxes()
 
         QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
         QVERIFY(window.CheckRunning());
+        // A message box opened during the check: its own event loop carries the check's
+        // calls until the batch has ended.
+        int insertedWhileBoxOpen = 0;
+        {
+            TModalAnswerer ok(
+                [&](QWidget* box) {
+                    const int before = inserted;
+                    QVERIFY(QTest::qWaitFor([&] { return !window.CheckRunning(); }, 120000));
+                    insertedWhileBoxOpen = inserted - before;
+                    static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+                },
+                130000);
+            QTimer::singleShot(0, &window, [&] { QMessageBox::information(&window, "Quorvix", "..."); });
+            QVERIFY(ok.Wait());
+        }
+        QVERIFY(insertedWhileBoxOpen > 0);
         WaitForBatch(window);
 
         // Rows came one by one into the list that was shown; it was never refilled.
