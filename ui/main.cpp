@@ -1,9 +1,9 @@
 // quorvix: the desktop program.
 #include "app/app_info.h"
-#include "app/folders.h"
+#include "app/cannot_open_file.h"
 #include "app/open_with_retry.h"
-#include "app/settings.h"
 #include "app/string_table.h"
+#include "filtering/home_setup.h"
 #include "platform/codec.h"
 #include "platform/home_folder.h"
 #include "platform/instance_lock.h"
@@ -43,9 +43,13 @@ int main(int argc, char** argv)
         QMessageBox::warning(nullptr, title, ToQString(FormatText(LoadMessageText(1367), {AppInfo().ProductName})));
         return 1;
     }
-    CreateFolders();
-    InstallWaitingFiltersModule();
-    LoadScrambleKeySetting();
+    try {
+        PrepareHome();
+    } catch (const ECannotOpenFile& e) {
+        // Shown and ended like any exception that reaches the entry point.
+        QMessageBox::critical(nullptr, title, ToQString(e.what()));
+        return 0;
+    }
 
     QMainWindow window;
     window.setWindowTitle(title);
