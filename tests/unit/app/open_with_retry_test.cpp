@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -20,6 +23,25 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The process may open no more files while this lives: the failure another holder
+// causes, which goes away when that holder lets go.
+class TNoFreeDescriptor {
+public:
+    TNoFreeDescriptor()
+    {
+        getrlimit(RLIMIT_NOFILE, &Saved);
+        int lowestFree = open("/dev/null", O_RDONLY);
+        close(lowestFree);
+        rlimit lowered = Saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~TNoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &Saved); }
+
+private:
+    rlimit Saved{};
+};
 
 // Lowers the retry limit and records what reaches the fatal-error handler; both are
 // put back afterwards.
@@ -37,12 +59,27 @@ protected:
         SetFatalErrorHandler(nullptr);
     }
 
-    // Opens the file and records the outcome after the handler's.
-    void Open(const std::string& name, TFileStream::TMode mode = TFileStream::TMode::Append)
+    // Opens the file and records the outcome after the handler's; with descriptorsUsedUp
+    // the process can open no more files while it tries.
+    void Open(const std::string& name, TFileStream::TMode mode = TFileStream::TMode::Append,
+              bool descriptorsUsedUp = false)
     {
-        TFileStream stream;
+        std::exception_ptr failure;
+        {
+            std::optional<TNoFreeDescriptor> full;
+            if (descriptorsUsedUp)
+                full.emplace();
+            TFileStream stream;
+            try {
+                OpenWithRetry(stream, name, mode);
+            } catch (...) {
+                // Looked at once files can be opened again: the sanitizer's checks need them.
+                failure = std::current_exception();
+            }
+        }
         try {
-            OpenWithRetry(stream, name, mode);
+            if (failure)
+                std::rethrow_exception(failure);
             Events.push_back("opened");
         } catch (const ECannotOpenFile& e) {
             Events.push_back(std::string("thrown:") + e.what());
@@ -52,26 +89,6 @@ protected:
     TTempHome Home;
     int SavedLimit = 0;
     std::vector<std::string> Events;
-};
-
-// The process may open no more files while this lives: the failure another holder
-// causes, which goes away when that holder lets go.
-class TNoFreeDescriptor {
-public:
-    TNoFreeDescriptor()
-    {
-        getrlimit(RLIMIT_NOFILE, &Saved);
-        int lowestFree = open("/dev/null", O_RDONLY);
-        close(lowestFree);
-        rlimit lowered = Saved;
-        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-        setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~TNoFreeDescriptor() { Free(); }
-    void Free() { setrlimit(RLIMIT_NOFILE, &Saved); }
-
-private:
-    rlimit Saved{};
 };
 
 std::string CannotOpen(const std::string& name)
@@ -89,10 +106,7 @@ std::string CannotOpenBecause(const std::string& name, const char* reasonName)
 TEST_F(OpenWithRetryTest, MainThreadEndsWithTheFatalMessageThenThrows)
 {
     const std::string name = Home("Data/file.log");
-    {
-        TNoFreeDescriptor full;
-        Open(name);
-    }
+    Open(name, TFileStream::TMode::Append, true);
     ASSERT_EQ(Events.size(), 2u);
     EXPECT_EQ(Events[0], "fatal:" + LoadMessageText(1317));
     EXPECT_EQ(Events[1], "thrown:" + CannotOpen(name));
@@ -102,10 +116,7 @@ TEST_F(OpenWithRetryTest, MainThreadEndsWithTheFatalMessageThenThrows)
 TEST_F(OpenWithRetryTest, OtherThreadsOnlyThrow)
 {
     const std::string name = Home("Data/file.log");
-    std::thread worker([&] {
-        TNoFreeDescriptor full;
-        Open(name);
-    });
+    std::thread worker([&] { Open(name, TFileStream::TMode::Append, true); });
     worker.join();
     EXPECT_EQ(Events, std::vector<std::string>{"thrown:" + CannotOpen(name)});
 }
@@ -119,11 +130,15 @@ TEST_F(OpenWithRetryTest, AnOpenableFileOpensAtOnce)
 TEST_F(OpenWithRetryTest, AFileFreedWhileWaitingIsOpened)
 {
     SetOpenRetryLimitMs(60000);
-    TNoFreeDescriptor full;
+    std::atomic<bool> usedUp{false};
+    // Started before the descriptors are used up: starting a thread wants some.
     std::thread holder([&] {
+        TNoFreeDescriptor full;
+        usedUp = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        full.Free();
     });
+    while (!usedUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Open(Home("Data/file.log"));
     holder.join();
     EXPECT_EQ(Events, std::vector<std::string>{"opened"});
