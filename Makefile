@@ -13,7 +13,6 @@ build-run: deps
 	cmake --build $(RUN_DIR) -j $(JOBS)
 
 run: build-run
-	$(RUN_DIR)/quorvix-cli init >/dev/null
 	$(RUN_DIR)/quorvix
 
 build-test: deps

@@ -2,7 +2,18 @@
 
 #include "app/string_table.h"
 
-ECannotOpenFile::ECannotOpenFile(const std::string& fileName)
-    : std::runtime_error(FormatText(LoadMessageText(1371), {fileName})), Name(fileName)
+namespace {
+
+std::string MessageText(const std::string& fileName, const std::string& reason)
+{
+    if (reason.empty())
+        return FormatText(LoadMessageText(1371), {fileName});
+    return FormatText(LoadNamedText("CannotOpenFileBecause"), {fileName, reason});
+}
+
+} // namespace
+
+ECannotOpenFile::ECannotOpenFile(const std::string& fileName, const std::string& reason)
+    : std::runtime_error(MessageText(fileName, reason)), Name(fileName), Why(reason)
 {
 }

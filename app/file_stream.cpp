@@ -1,5 +1,6 @@
 #include "app/file_stream.h"
 
+#include <cerrno>
 #include <cstring>
 
 bool TFileStream::Open(const std::string& name, TMode mode)
@@ -14,7 +15,9 @@ bool TFileStream::Open(const std::string& name, TMode mode)
     case TMode::Append: m |= std::ios::out | std::ios::app; break;
     case TMode::Read: m |= std::ios::in; break;
     }
+    errno = 0;
     File.open(name, m);
+    LastOpenError = File.is_open() ? 0 : errno;
     LastOp = TLastOp::None;
     SeekPending = false;
     // Appended text goes to the end, wherever that is.

@@ -20,6 +20,8 @@ public:
     };
 
     bool Open(const std::string& name, TMode mode);
+    // The system's error number of the last Open that failed; 0 after one that worked.
+    int OpenError() const { return LastOpenError; }
     void Close();
     bool IsOpen() const { return File.is_open(); }
 
@@ -67,4 +69,5 @@ private:
     std::int64_t Pos = 0;
     bool PosKnown = false; // else the stream is asked
     bool SeekPending = false;
+    int LastOpenError = 0;
 };

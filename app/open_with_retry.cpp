@@ -5,10 +5,13 @@
 #include "platform/codec.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +21,33 @@ std::function<void(const std::string&)> gFatalHandler;
 std::thread::id gMainThread = std::this_thread::get_id();
 
 } // namespace
+
+std::string LastingOpenFailure(const std::string& name, int error)
+{
+    switch (error) {
+    case ENOENT: {
+        std::string folder = std::filesystem::path(name).parent_path().string();
+        if (folder.empty())
+            folder = ".";
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec))
+            return LoadNamedText("OpenFailedNoFolder");
+        if (access(folder.c_str(), W_OK) != 0)
+            return LoadNamedText("OpenFailedFolderNotWritable");
+        return std::string();
+    }
+    case EACCES:
+    case EPERM: return LoadNamedText("OpenFailedNoAccess");
+    case EROFS: return LoadNamedText("OpenFailedReadOnly");
+    case ENOTDIR: return LoadNamedText("OpenFailedNotAFolder");
+    case EISDIR: return LoadNamedText("OpenFailedIsAFolder");
+    case ENOSPC:
+    case EDQUOT: return LoadNamedText("OpenFailedNoSpace");
+    case ENAMETOOLONG: return LoadNamedText("OpenFailedNameTooLong");
+    case ELOOP: return LoadNamedText("OpenFailedLinkLoop");
+    default: return std::string();
+    }
+}
 
 int OpenRetryLimitMs()
 {
@@ -64,6 +94,8 @@ void OpenWithRetry(TFileStream& stream, const std::string& name, TFileStream::TM
     const auto start = Clock::now();
     const auto limit = std::chrono::milliseconds(OpenRetryLimitMs());
     while (!stream.Open(name, mode)) {
+        if (std::string reason = LastingOpenFailure(name, stream.OpenError()); !reason.empty())
+            throw ECannotOpenFile(name, reason);
         if (Clock::now() - start >= limit) {
             if (IsMainThread())
                 FatalErrorAndClose(LoadMessageText(1317));

@@ -22,6 +22,12 @@ namespace {
 constexpr char kFileInfoSection[] = "FileInfo";
 constexpr char kSettingsFileVersion[] = "1.0";
 
+// What the system starts: the desktop program, which sits beside either host.
+std::string DesktopProgramPath()
+{
+    return AppInfo().ExeFolder + "quorvix";
+}
+
 bool ParseInt(const std::string& text, int& value)
 {
     if (text.empty())
@@ -419,12 +425,12 @@ std::vector<TDateTime> TSettings::SpecifiedTimes() const
 
 bool TSettings::StartWithSystem() const
 {
-    return AutostartEnabled(AppInfo().ProductName);
+    return AutostartEnabled(AppInfo().ProductName, DesktopProgramPath(), AppInfo().Folder);
 }
 
 void TSettings::SetStartWithSystem(bool on)
 {
-    SetAutostart(AppInfo().ProductName, AppInfo().ExeFolder + "quorvix", on);
+    SetAutostart(AppInfo().ProductName, DesktopProgramPath(), AppInfo().Folder, on);
 }
 
 bool TSettings::GetByName(const std::string& name, int n, bool hasN, std::string& value, std::string& error) const

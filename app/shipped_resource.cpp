@@ -1,9 +1,9 @@
 #include "app/shipped_resource.h"
 
+#include "app/open_with_retry.h"
 #include "app/utilities.h"
 
 #include <cstddef>
-#include <fstream>
 
 struct TEmbeddedResource {
     const char* Name;
@@ -51,7 +51,9 @@ bool InstallShippedResource(std::string_view name, const std::string& path)
     const TEmbeddedResource* r = Find(name);
     if (!r)
         return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(r->Data, static_cast<std::streamsize>(r->Size));
-    return static_cast<bool>(out.flush());
+    TFileStream out;
+    OpenWithRetry(out, path, TFileStream::TMode::CreateTruncate);
+    out.WriteBytes(r->Data, r->Size);
+    out.Close();
+    return out.Good();
 }

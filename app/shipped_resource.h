@@ -11,5 +11,6 @@ bool ShippedResourceExists(std::string_view name);
 // The names under a folder prefix such as "Complaints/".
 std::vector<std::string> ShippedResourceNames(std::string_view prefix);
 
-// Writes a shipped file to path unless a file is there already; false on failure.
+// Writes a shipped file to path unless a file is there already; false when there is
+// no such file or the write failed. One that cannot be opened raises ECannotOpenFile.
 bool InstallShippedResource(std::string_view name, const std::string& path);

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 
@@ -117,8 +116,6 @@ int RunAdd(TCliArgs& args)
         !FitsField(smtpPassword, "the SMTP password", TAccountRecord::kPasswordSize, error))
         return Fail(kExitUsage, error);
 
-    if (!std::filesystem::is_directory(HomePath(kDataFolder)))
-        return Fail(kExitFailed, "the home has no Data folder; run quorvix-cli init first");
     if (!LockHome())
         return kExitHomeLocked;
     TAccountsFile accounts;

@@ -3,8 +3,6 @@
 #include "cli/cli_check_run.h"
 #include "cli/cli_command.h"
 
-#include "app/global_names.h"
-#include "app/utilities.h"
 #include "storage/accounts_file.h"
 
 namespace {
@@ -41,8 +39,6 @@ int RunCheck(TCliArgs& args)
 {
     if (!args.Parse({}, {"--watch"}))
         return Fail(kExitUsage, args.Error().empty() ? kUsage : args.Error());
-    if (!FileExists(AccountsFilePath()))
-        return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
     if (!LockHome())
         return kExitHomeLocked;
     if (args.Positional().empty() && !args.Has("--watch"))

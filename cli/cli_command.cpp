@@ -1,7 +1,9 @@
 #include "cli/cli_command.h"
 
 #include "app/app_info.h"
+#include "app/settings.h"
 #include "app/string_table.h"
+#include "filtering/home_setup.h"
 #include "platform/codec.h"
 #include "platform/instance_lock.h"
 
@@ -102,6 +104,17 @@ bool LockHome()
     return false;
 }
 
+void SetUpHome()
+{
+    // Held only while the home is set up: a command that only reads does not keep the
+    // window out.
+    TInstanceLock lock;
+    if (lock.Acquire(AppInfo().Folder))
+        PrepareHome();
+    else
+        LoadScrambleKeySetting();
+}
+
 namespace {
 
 std::map<std::string, TCliHandler>& Registry()
@@ -120,24 +133,4 @@ TCliCommand::TCliCommand(const std::string& name, TCliHandler handler)
 const std::map<std::string, TCliHandler>& CliCommands()
 {
     return Registry();
-}
-
-namespace {
-
-std::multimap<int, TInitStepHandler>& InitSteps()
-{
-    static std::multimap<int, TInitStepHandler> steps;
-    return steps;
-}
-
-} // namespace
-
-TCliInitStep::TCliInitStep(int rank, TInitStepHandler handler)
-{
-    InitSteps().emplace(rank, std::move(handler));
-}
-
-const std::multimap<int, TInitStepHandler>& CliInitSteps()
-{
-    return InitSteps();
 }

@@ -54,18 +54,13 @@ std::string ReadInputLine();
 // false (after printing string 1367) when another instance holds it.
 bool LockHome();
 
+// Sets the home up before any command runs, as the window does at its start; a home
+// another instance holds was set up by that instance and is left alone.
+void SetUpHome();
+
 // Commands register themselves by name; "settings get" is registered as "settings".
 using TCliHandler = std::function<int(TCliArgs&)>;
 struct TCliCommand {
     TCliCommand(const std::string& name, TCliHandler handler);
 };
 const std::map<std::string, TCliHandler>& CliCommands();
-
-// What `init` does beyond the folders: each subsystem registers the files a new home
-// needs (accounts file, shipped data). Steps run in order of rank; a step returns
-// false with a message when it failed.
-using TInitStepHandler = std::function<bool(std::string& error)>;
-struct TCliInitStep {
-    TCliInitStep(int rank, TInitStepHandler handler);
-};
-const std::multimap<int, TInitStepHandler>& CliInitSteps();

@@ -1,8 +1,6 @@
-// countries list / block / unblock / action, and the countries file of a new home.
+// countries list / block / unblock / action.
 #include "cli/cli_command.h"
 
-#include "app/global_names.h"
-#include "app/utilities.h"
 #include "filtering/countries_file.h"
 
 #include <iostream>
@@ -42,16 +40,6 @@ int RunCountries(TCliArgs& args)
     return kExitOk;
 }
 
-bool InstallCountries(std::string& error)
-{
-    InstallShippedCountries();
-    if (FileExists(CountriesFilePath()))
-        return true;
-    error = "cannot write " + CountriesFilePath();
-    return false;
-}
-
 TCliCommand gCountries("countries", RunCountries);
-TCliInitStep gCountriesStep(30, InstallCountries);
 
 } // namespace

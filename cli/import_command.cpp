@@ -41,15 +41,13 @@ std::unique_ptr<TImportAddresses> AddressImporter(const std::string& from)
     return std::make_unique<TImportAddressesFromBackupFile>();
 }
 
-// Before any file is opened: a named source must exist and the home must have its data
-// folder; then the home is held for the import.
+// Before any file is opened: a named source must exist; then the home is held for the
+// import.
 int CheckSourceAndHome(const std::string& source)
 {
     std::error_code ec;
     if (!source.empty() && !std::filesystem::exists(source, ec))
         return Fail(kExitUsage, "no such file or folder: " + source);
-    if (!std::filesystem::is_directory(HomePath(kDataFolder), ec))
-        return Fail(kExitFailed, "the home has no Data folder; run quorvix-cli init first");
     return LockHome() ? kExitOk : kExitHomeLocked;
 }
 

@@ -2,8 +2,7 @@
 #include "cli/cli_command.h"
 
 #include "app/app_info.h"
-#include "app/folders.h"
-#include "app/settings.h"
+#include "app/global_names.h"
 #include "app/utilities.h"
 #include "filtering/filters_dll_proxy.h"
 #include "filtering/filters_file.h"
@@ -17,16 +16,9 @@ int RunInit(TCliArgs& args)
 {
     if (!args.Parse({}, {}) || !args.Positional().empty())
         return Fail(kExitUsage, args.Error().empty() ? "usage: init" : args.Error());
+    // The home was set up before the command ran, unless another instance holds it.
     if (!LockHome())
         return kExitHomeLocked;
-    CreateFolders();
-    InstallWaitingFiltersModule();
-    TSettings settings; // writes the file's version section when new
-    for (const auto& [rank, step] : CliInitSteps()) {
-        std::string error;
-        if (!step(error))
-            return Fail(kExitFailed, error);
-    }
     PrintLine(std::cout, AppInfo().Folder);
     return kExitOk;
 }

@@ -1,10 +1,8 @@
 // mail-programs detect.
 #include "cli/cli_command.h"
 
-#include "app/global_names.h"
 #include "import/mail_program_search.h"
 
-#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -20,9 +18,6 @@ int RunMailPrograms(TCliArgs& args)
         return Fail(kExitUsage, args.Error());
     if (args.Positional().size() != 1 || args.Positional()[0] != "detect")
         return Fail(kExitUsage, kUsage);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(HomePath(kDataFolder), ec))
-        return Fail(kExitFailed, "the home has no Data folder; run quorvix-cli init first");
     // Opening the programs file writes to it, so even detecting holds the home.
     if (!LockHome())
         return kExitHomeLocked;

@@ -4,7 +4,6 @@
 #include "app/app_info.h"
 #include "app/cannot_open_file.h"
 #include "app/open_with_retry.h"
-#include "app/settings.h"
 #include "platform/codec.h"
 #include "platform/home_folder.h"
 
@@ -40,11 +39,11 @@ int main(int argc, char** argv)
 
     MarkMainThread();
     SetUpAppInfo(CurrentExecutablePath(), ResolveHomeFolder(home, CurrentExecutablePath()));
-    LoadScrambleKeySetting();
     SetFatalErrorHandler([](const std::string& text) { std::cerr << CodePageToUtf8(text) << std::endl; });
 
     TCliArgs args(std::move(words));
     try {
+        SetUpHome();
         return it->second(args);
     } catch (const ECannotOpenFile& e) {
         return Fail(kExitFailed, e.what());

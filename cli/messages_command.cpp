@@ -1,9 +1,7 @@
-// messages list [--account NAME] [--folder inbox|deleted|killed], and the marker list
-// of HTML mail that init installs.
+// messages list [--account NAME] [--folder inbox|deleted|killed].
 #include "cli/cli_command.h"
 
 #include "app/global_names.h"
-#include "app/shipped_resource.h"
 #include "app/utilities.h"
 #include "platform/codec.h"
 #include "storage/accounts_file.h"
@@ -102,15 +100,6 @@ int RunMessages(TCliArgs& args)
     return RunList(args);
 }
 
-bool InstallHtmlFormatMail(std::string& error)
-{
-    if (InstallShippedResource(kHtmlFormatFileName, DataFilePath(kHtmlFormatFileName)))
-        return true;
-    error = "cannot create " + DataFilePath(kHtmlFormatFileName);
-    return false;
-}
-
 TCliCommand gMessages("messages", RunMessages);
-TCliInitStep gHtmlFormatMailStep(20, InstallHtmlFormatMail);
 
 } // namespace

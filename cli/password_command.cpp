@@ -2,7 +2,6 @@
 #include "cli/cli_command.h"
 
 #include "app/global_names.h"
-#include "app/utilities.h"
 #include "storage/accounts_file.h"
 #include "storage/program_password.h"
 
@@ -17,9 +16,6 @@ int RunPassword(TCliArgs& args)
     const int limit = TAccountsFileHeader::kProgramPasswordSize - 1;
     if (password.size() > static_cast<std::size_t>(limit))
         return Fail(kExitUsage, "the password is longer than " + std::to_string(limit) + " bytes");
-    // Without an accounts file the password would be silently lost.
-    if (!FileExists(AccountsFilePath()))
-        return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
     if (!LockHome())
         return kExitHomeLocked;
     if (!TProgramPassword().Set(password))

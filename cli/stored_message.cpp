@@ -36,8 +36,6 @@ std::int64_t FindByUidlInAnyFolder(std::int32_t accountId, const std::string& ui
 
 int FindStoredMessage(const TCliArgs& args, std::int32_t& accountId, std::int32_t& position)
 {
-    if (!FileExists(AccountsFilePath()))
-        return Fail(kExitFailed, "the home has no accounts file; run quorvix-cli init first");
     if (!LockHome())
         return kExitHomeLocked;
     const std::string name = Utf8ToCodePage(args.Value("--account"));

@@ -2,6 +2,7 @@
 
 #include "app/global_names.h"
 #include "app/mime_library.h"
+#include "app/open_with_retry.h"
 #include "app/shipped_resource.h"
 #include "app/utilities.h"
 #include "platform/codec.h"
@@ -234,9 +235,11 @@ bool InstallStandardComplaintsFiles()
         // Shipped as UTF-8 text; stored like every template, in the code page with CR LF.
         std::string text = ReplaceAll(std::string(ShippedResource(name)), "\r\n", "\n");
         text = Utf8ToCodePage(ReplaceAll(text, "\n", "\r\n"));
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        ok = static_cast<bool>(out.flush()) && ok;
+        TFileStream out;
+        OpenWithRetry(out, path, TFileStream::TMode::CreateTruncate);
+        out.WriteText(text);
+        out.Close();
+        ok = out.Good() && ok;
     }
     return ok;
 }

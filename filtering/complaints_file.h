@@ -60,5 +60,6 @@ struct TComplaintsFileInfo {
 std::vector<TComplaintsFileInfo> ComplaintsFileList();
 
 // Writes the shipped standard templates into the complaints folder where missing;
-// false when one could not be written.
+// false when one could not be written. One that cannot be opened raises
+// ECannotOpenFile.
 bool InstallStandardComplaintsFiles();

@@ -1,5 +1,7 @@
 #include "platform/autostart.h"
 
+#include "platform/home_folder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +10,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path EntryPath(const std::string& appTitle)
+bool IsDefaultHome(const std::string& exePath, const std::string& homeFolder)
+{
+    return CanonicalFolder(homeFolder) == CanonicalFolder(DefaultHomeFolder(exePath));
+}
+
+fs::path EntryPath(const std::string& appTitle, const std::string& exePath, const std::string& homeFolder)
 {
     fs::path config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
@@ -17,7 +24,10 @@ fs::path EntryPath(const std::string& appTitle)
         config = fs::path(home) / ".config";
     else
         return {};
-    return config / "autostart" / (appTitle + ".desktop");
+    std::string name = appTitle;
+    if (!IsDefaultHome(exePath, homeFolder))
+        name += "-" + PathHash(CanonicalFolder(homeFolder));
+    return config / "autostart" / (name + ".desktop");
 }
 
 // An Exec argument: inside double quotes " ` $ \ take a backslash; the value itself
@@ -39,16 +49,16 @@ std::string QuoteExec(const std::string& path)
 
 } // namespace
 
-bool AutostartEnabled(const std::string& appTitle)
+bool AutostartEnabled(const std::string& appTitle, const std::string& exePath, const std::string& homeFolder)
 {
-    fs::path p = EntryPath(appTitle);
+    fs::path p = EntryPath(appTitle, exePath, homeFolder);
     std::error_code ec;
     return !p.empty() && fs::exists(p, ec);
 }
 
-void SetAutostart(const std::string& appTitle, const std::string& exePath, bool on)
+void SetAutostart(const std::string& appTitle, const std::string& exePath, const std::string& homeFolder, bool on)
 {
-    fs::path p = EntryPath(appTitle);
+    fs::path p = EntryPath(appTitle, exePath, homeFolder);
     if (p.empty())
         return;
     std::error_code ec;
@@ -56,8 +66,11 @@ void SetAutostart(const std::string& appTitle, const std::string& exePath, bool 
         fs::remove(p, ec);
         return;
     }
+    std::string exec = QuoteExec(exePath);
+    if (!IsDefaultHome(exePath, homeFolder))
+        exec += " --home " + QuoteExec(homeFolder);
     fs::create_directories(p.parent_path(), ec);
     std::ofstream out(p, std::ios::trunc);
-    out << "[Desktop Entry]\nType=Application\nName=" << appTitle << "\nExec=" << QuoteExec(exePath)
+    out << "[Desktop Entry]\nType=Application\nName=" << appTitle << "\nExec=" << exec
         << "\nX-GNOME-Autostart-enabled=true\n";
 }

@@ -1,5 +1,7 @@
 #include "platform/home_folder.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -30,6 +32,11 @@ std::string ResolveHomeFolder(const std::string& explicitHome, const std::string
         return WithSlash(Absolute(explicitHome));
     if (const char* env = std::getenv("QUORVIX_HOME"); env && *env)
         return WithSlash(Absolute(env));
+    return DefaultHomeFolder(exePath);
+}
+
+std::string DefaultHomeFolder(const std::string& exePath)
+{
     if (!exePath.empty()) {
         fs::path exeFolder = fs::path(exePath).parent_path();
         fs::path data = exeFolder / "Data";
@@ -45,6 +52,25 @@ std::string ResolveHomeFolder(const std::string& explicitHome, const std::string
     else
         base = "/tmp";
     return WithSlash(Absolute(base + "/quorvix"));
+}
+
+std::string CanonicalFolder(const std::string& folder)
+{
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(Absolute(folder), ec);
+    return WithSlash(ec ? Absolute(folder) : p.lexically_normal().string());
+}
+
+std::string PathHash(const std::string& text)
+{
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
 }
 
 std::string CurrentExecutablePath()

@@ -1,7 +1,7 @@
 #include "platform/instance_lock.h"
 
-#include <cstdint>
-#include <cstdio>
+#include "platform/home_folder.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,16 +27,6 @@ std::string RuntimeFolder()
     return folder;
 }
 
-std::uint64_t Fnv1a(const std::string& text)
-{
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 } // namespace
 
 std::string TInstanceLock::LockName(const std::string& homeFolder)
@@ -56,9 +46,7 @@ std::string TInstanceLock::LockFilePath(const std::string& homeFolder)
     std::string folder = RuntimeFolder();
     if (folder.empty())
         return std::string();
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(LockName(homeFolder))));
-    return folder + "/quorvix-" + hex + ".lock";
+    return folder + "/quorvix-" + PathHash(LockName(CanonicalFolder(homeFolder))) + ".lock";
 }
 
 TInstanceLock::~TInstanceLock()

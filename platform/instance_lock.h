@@ -5,7 +5,9 @@
 // named mutex: the home folder with '\' turned into '/', then "kdmquorvix", cut to
 // its last 260 characters. The lock itself is an flock on a file in the runtime
 // folder named after a hash of that name, so nothing is written into the home and a
-// refused start leaves no trace. The lock is released when the process ends.
+// refused start leaves no trace. The name is built from the home's canonical path, so
+// that a symbolic link or another spelling of one home finds the same lock. The lock
+// is released when the process ends.
 class TInstanceLock {
 public:
     TInstanceLock() = default;

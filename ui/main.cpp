@@ -1,10 +1,10 @@
 // quorvix: the desktop program.
 #include "app/app_info.h"
 #include "app/cannot_open_file.h"
-#include "app/folders.h"
 #include "app/open_with_retry.h"
 #include "app/settings.h"
 #include "filtering/filters_dll_proxy.h"
+#include "filtering/home_setup.h"
 #include "platform/home_folder.h"
 #include "platform/instance_lock.h"
 #include "storage/program_password.h"
@@ -34,9 +34,7 @@ std::string HomeArgument(int argc, char** argv)
 
 int Run(TQuorvixApplication& app, TInstanceLock& lock)
 {
-    CreateFolders();
-    InstallWaitingFiltersModule();
-    LoadScrambleKeySetting();
+    PrepareHome();
     TFiltersDllProxy::Instance();
 
     bool minimised = false;
@@ -86,10 +84,16 @@ int main(int argc, char** argv)
         return kExitRefused;
     }
     // Before the window exists a file that cannot be opened ends the start.
-    SetFatalErrorHandler([](const std::string& text) { QMessageBox::critical(nullptr, AppTitle(), ToQString(text)); });
+    bool shown = false;
+    SetFatalErrorHandler([&shown](const std::string& text) {
+        shown = true;
+        QMessageBox::critical(nullptr, AppTitle(), ToQString(text));
+    });
     try {
         return Run(app, lock);
-    } catch (const ECannotOpenFile&) {
+    } catch (const ECannotOpenFile& error) {
+        if (!shown)
+            QMessageBox::critical(nullptr, AppTitle(), ToQString(error.what()));
         return kExitRefused;
     }
 }

@@ -232,11 +232,13 @@ TEST_F(AccountCommandTest, PasswordSetStoresAndRemovesTheStartUpPassword)
     EXPECT_EQ(TProgramPassword().Get(), "") << "an empty line removes it";
 }
 
-TEST_F(AccountCommandTest, PasswordSetNeedsTheAccountsFile)
+// The password lives in the accounts file's header: a removed file is laid down again
+// before the command runs, so the password is not lost.
+TEST_F(AccountCommandTest, PasswordSetOnAHomeWithoutAccountsFile)
 {
     fs::remove(AccountsFilePath());
     TRunResult r = Run({"password", "set"}, "secret\n");
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err.find("secret"), std::string::npos);
-    EXPECT_FALSE(fs::exists(AccountsFilePath())) << "the first use is not marked done";
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out + r.Err, "");
+    EXPECT_EQ(TProgramPassword().Get(), "secret");
 }

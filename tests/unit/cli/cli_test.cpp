@@ -89,7 +89,55 @@ TEST_F(CliTest, VersionPrintsTheProgramLineFirst)
     TRunResult r = Run({"version"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), "Quorvix\t1.00\n");
-    EXPECT_TRUE(fs::is_empty(Home)) << "version writes nothing";
+}
+
+// Every command sets up a home that never saw init, as the window does, and runs on
+// it; none waits for files in folders that are not there.
+TEST_F(CliTest, CommandsWorkOnAHomeNeverSetUp)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"account", "add", "--name", "Work", "--host", "pop.example.com", "--user", "me"},
+        {"friends", "add", "friend@example.com"},
+        {"filters", "add", "--type", "1", "--condition", "1", "--value", "offer", "--action", "2"},
+        {"countries", "block", "cn"},
+        {"settings", "set", "ShowHints", "0"},
+        {"password", "set"},
+        {"messages", "list"},
+        {"account", "list"},
+        {"filters", "list"},
+        {"version"},
+    };
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const auto& args = commands[i];
+        std::string line;
+        for (const auto& a : args)
+            line += a + " ";
+        Home = Scratch("fresh" + std::to_string(i) + "/");
+        std::vector<std::string> all = {"60", QUORVIX_CLI, "--home", Home};
+        all.insert(all.end(), args.begin(), args.end());
+        TRunResult r = RunProgram("/usr/bin/timeout", all); // 124 when it hangs
+        EXPECT_EQ(r.ExitCode, 0) << line << r.Err;
+        EXPECT_EQ(r.Err, "") << line;
+        for (const char* file : {"Data/Quorvix.ini", "Data/Accounts.dat", "Data/HtmlFormatMail.txt", "Data/Countries.dat",
+                                 "Data/Complaints/Standard user complaint.txt", "Data/Mail/Attachments"})
+            EXPECT_TRUE(fs::exists(H(file))) << line << file;
+    }
+}
+
+// A home whose files cannot be written fails at once, naming the file and the reason.
+TEST_F(CliTest, AnUnusableHomeFailsAtOnceWithTheReason)
+{
+    WriteFileBytes(H("plain"), "a file, not a folder");
+    const std::string home = H("plain/home/");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"init"},
+                                                 std::vector<std::string>{"account", "list"}}) {
+        std::vector<std::string> all = {"60", QUORVIX_CLI, "--home", home};
+        all.insert(all.end(), args.begin(), args.end());
+        TRunResult r = RunProgram("/usr/bin/timeout", all);
+        EXPECT_EQ(r.ExitCode, 1) << args[0];
+        EXPECT_EQ(r.Out, "") << args[0];
+        EXPECT_EQ(r.Err, "无法打开文件 " + home + "Data/Accounts.dat：路径中有一部分不是文件夹\n") << args[0];
+    }
 }
 
 TEST_F(CliTest, MailProxyPasswordIsStoredScrambled)

@@ -74,3 +74,30 @@ TEST(InstanceLock, SecondProcessIsRefusedAndLeavesNoTrace)
     lock.Release();
     EXPECT_EQ(RunCli(home.Folder(), {"init"}).ExitCode, 0);
 }
+
+// A link to the home or another spelling of it is the same home, and finds its lock.
+TEST(InstanceLock, EverySpellingOfAHomeIsOneHome)
+{
+    TTempHome scratch;
+    const std::string home = scratch("real/home/");
+    fs::create_directories(home);
+    fs::create_directory_symlink(home, scratch("link"));
+    fs::create_directory_symlink(scratch("real"), scratch("parent-link"));
+    TInstanceLock lock;
+    ASSERT_TRUE(lock.Acquire(home));
+
+    for (const std::string& spelling :
+         {scratch("link/"), scratch("link"), scratch("real/home"), scratch("real/./home//"),
+          scratch("real/home/Data/../"), scratch("parent-link/home/")}) {
+        TInstanceLock other;
+        EXPECT_FALSE(other.Acquire(spelling)) << spelling;
+        TRunResult r = RunCli(spelling, {"init"});
+        EXPECT_EQ(r.ExitCode, 3) << spelling << r.Err;
+    }
+    EXPECT_TRUE(fs::is_empty(home)) << "refused starts leave no trace";
+
+    // A home not yet created is one home too, however it is reached.
+    TInstanceLock future, futureByLink;
+    ASSERT_TRUE(future.Acquire(scratch("real/home/../new/")));
+    EXPECT_FALSE(futureByLink.Acquire(scratch("parent-link/new/")));
+}
