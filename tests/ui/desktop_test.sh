@@ -27,9 +27,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 export DISPLAY; DISPLAY=$(cat "$work/x/display")
 unset QT_QPA_PLATFORM
 export LC_ALL=C.UTF-8
+# A sanitizer build reports leaks at exit as a failure; the exit codes are what is tested.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 # start HOME: quorvix in the background; its pid in $started.
-start() { "$quorvix" --home "$1" >>"$work/quorvix.log" 2>&1 & started=$!; pids+=("$started"); }
+# The program runs in a Chinese locale, as its users do.
+start() {
+  env -u LC_ALL LANG=zh_CN.UTF-8 "$quorvix" --home "$1" >>"$work/quorvix.log" 2>&1 &
+  started=$!; pids+=("$started")
+}
 # window PID: the id of a visible window of the process, waiting up to 30 s.
 window() {
   local id

@@ -245,7 +245,8 @@ void TfrmMain::RestoreLayout()
     setGeometry(placement.Bounds);
     if (placement.Maximised)
         setWindowState(windowState() | Qt::WindowMaximized);
-    const int treeWidth = settings.AccountViewWidth() > 0 ? settings.AccountViewWidth() : 153;
+    // Wide enough for the view captions in a CJK font.
+    const int treeWidth = settings.AccountViewWidth() > 0 ? settings.AccountViewWidth() : 190;
     Form->spltrMessagesLeft->setSizes({treeWidth, std::max(placement.Bounds.width() - treeWidth, 100)});
     Form->spltrMessagesLeft->setStretchFactor(1, 1);
     QHeaderView* header = Form->lvwMessageView->header();
