@@ -2,7 +2,9 @@
 // the views while a check runs, killed messages leave the inbox views, captions,
 // counts and the status bar follow, inbox files stay within their limit, and a check
 // that hangs can be stopped without blocking the window.
+#include "app/open_with_retry.h"
 #include "app/settings.h"
+#include "app/string_table.h"
 #include "checking/check_accounts.h"
 #include "platform/codec.h"
 #include "storage/accounts_file.h"
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void LiveRowsCountsAndLimitOfOpenInboxes();
     void StopAndForceStopAgainstASilentServer();
     void LayoutSurvivesARestart();
+    void AFileThatCannotBeOpenedEndsTheWindow();
 
 private:
     // Dovecot with the corpus for every user; one account per user.
@@ -323,6 +326,24 @@ void TMainWindowTest::LayoutSurvivesARestart()
     TSettings().SetMainFormLeft(-500);
     TfrmMain window;
     QCOMPARE(window.geometry(), window.screen()->availableGeometry());
+}
+
+// The fatal-error path the program wires at start: the text is shown, the checks stop
+// and the window closes through its own ending.
+void TMainWindowTest::AFileThatCannotBeOpenedEndsTheWindow()
+{
+    TfrmMain window;
+    window.show();
+    SetFatalErrorHandler([&window](const std::string& text) { window.EndWithFatalError(ToQString(text)); });
+    QString shown;
+    {
+        TModalAnswerer ok(PressMessageBoxButton(QMessageBox::Ok, &shown));
+        FatalErrorAndClose(LoadMessageText(1317));
+        QVERIFY(ok.Wait());
+    }
+    SetFatalErrorHandler(nullptr);
+    QCOMPARE(shown, MessageText(1317));
+    QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
 }
 
 QTEST_MAIN(TMainWindowTest)
