@@ -101,9 +101,6 @@ TMessageRecord RealisticMessage(std::mt19937& random, int n)
 
 void PrepareBenchInbox()
 {
-    static bool prepared = false;
-    if (prepared)
-        return;
     const char* env = std::getenv("QUORVIX_BENCH_HOME");
     std::string home = std::filesystem::absolute(env && *env ? env : "inbox-bench-home").string() + "/";
     std::filesystem::create_directories(home);
@@ -123,6 +120,5 @@ void PrepareBenchInbox()
             inbox.Append(m);
         }
     }
-    prepared = true;
 }
 

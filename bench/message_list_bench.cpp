@@ -1,6 +1,7 @@
 // The main window's message list over an inbox of 100,000 messages (about 70,000 in the
 // inbox folder): the time from selecting the account's inbox to the first painted rows,
-// and the time of one sort by subject (text) and by date. Offscreen, with the window
+// the time of one sort by subject (text) and by date, and of the first sort by subject
+// after a fill, which reads the rows' texts. Offscreen, with the window
 // the program shows.
 #include "bench_inbox.h"
 
@@ -25,12 +26,16 @@ TfrmMain& Window()
     static std::unique_ptr<TfrmMain> window;
     if (!window) {
         PrepareBenchInbox();
-        TAccountsFile accounts;
-        if (!accounts.AccountExists(kBenchAccount)) {
-            TAccountRecord account;
-            account.AccountName = "Bench";
-            accounts.AddAccount(account);
+        {
+            // Adding an account clears its data: add it before the inbox is built.
+            TAccountsFile accounts;
+            if (!accounts.AccountExists(kBenchAccount)) {
+                TAccountRecord account;
+                account.AccountName = "Bench";
+                accounts.AddAccount(account);
+            }
         }
+        PrepareBenchInbox();
         window = std::make_unique<TfrmMain>();
         window->resize(1200, 800);
         window->show();
@@ -79,6 +84,23 @@ void BM_SortBySubject(benchmark::State& state)
     SortBenchmark(state, kSubjectColumn);
 }
 BENCHMARK(BM_SortBySubject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first sort by a text column after a fill also reads every row's texts.
+void BM_FirstSortBySubjectAfterAFill(benchmark::State& state)
+{
+    TfrmMain& window = Window();
+    TMainActions& actions = window.Actions();
+    for (auto _ : state) {
+        state.PauseTiming();
+        actions.SortColumn[kDateColumn]->trigger();
+        SelectNode(window, 12);
+        SelectNode(window, 13);
+        state.ResumeTiming();
+        actions.SortColumn[kSubjectColumn]->trigger();
+    }
+    state.counters["rows"] = window.MessageModel().rowCount();
+}
+BENCHMARK(BM_FirstSortBySubjectAfterAFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SortByDate(benchmark::State& state)
 {

@@ -45,6 +45,13 @@ int TMessageListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : kMessageColumnCount;
 }
 
+void TMessageListModel::EnsureTexts(TMessageRow& row) const
+{
+    if (!row.TextsRead && ReadTexts)
+        ReadTexts(row);
+    row.TextsRead = true;
+}
+
 QString TMessageListModel::DisplayText(const TMessageRow& row, int column) const
 {
     switch (column) {
@@ -71,8 +78,10 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
-    const TMessageRow& row = Rows[index.row()];
+    TMessageRow& row = Rows[index.row()];
     const int column = index.column();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        EnsureTexts(row);
     switch (role) {
     case Qt::DisplayRole:
         return DisplayText(row, column);
@@ -119,6 +128,7 @@ void TMessageListModel::SetRows(std::vector<TMessageRow> rows)
 
 int TMessageListModel::InsertRow(const TMessageRow& row)
 {
+    // Sorted by a text column, every row's texts were read by the sort.
     const auto place = std::upper_bound(Rows.begin(), Rows.end(), row,
                                         [this](const TMessageRow& a, const TMessageRow& b) { return Compare(a, b) < 0; });
     const int index = static_cast<int>(place - Rows.begin());
@@ -192,8 +202,10 @@ void TMessageListModel::Sort()
     // Text columns: one collation key per row instead of two conversions per comparison.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(Rows.size());
-    for (const TMessageRow& row : Rows)
+    for (TMessageRow& row : Rows) {
+        EnsureTexts(row);
         keys.push_back(Collator.sortKey(DisplayText(row, Column)));
+    }
     std::vector<std::size_t> order(Rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QCollator>
 
+#include <functional>
 #include <vector>
 
 // The message list: rows over records of inbox files, sorted by one column. An inbox
@@ -14,6 +15,10 @@ class TMessageListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TMessageListModel(QObject* parent = nullptr);
+
+    // Reads a row's texts from its record (rows filled without them).
+    using TTextReader = std::function<void(TMessageRow&)>;
+    void SetTextReader(TTextReader reader) { ReadTexts = std::move(reader); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -44,11 +49,14 @@ public:
     QString DisplayText(const TMessageRow& row, int column) const;
 
 private:
+    void EnsureTexts(TMessageRow& row) const;
     void Sort();
     // <0, 0, >0 in the sort column's order, direction included.
     int Compare(const TMessageRow& a, const TMessageRow& b) const;
 
-    std::vector<TMessageRow> Rows;
+    // Mutable: texts are read in when a row is first shown.
+    mutable std::vector<TMessageRow> Rows;
+    TTextReader ReadTexts;
     int Column = kDateColumn;
     bool Descending = true;
     int Sender = 0;

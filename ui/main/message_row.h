@@ -5,7 +5,8 @@
 #include <string>
 
 // One row of the message list: where its record is and what the list shows of it.
-// Texts are code-page bytes, converted only for the rows on the screen.
+// The texts (code-page bytes) are read from the record when the row is first shown or
+// sorted by them, as reading every header of a large inbox costs more than the scan.
 struct TMessageRow {
     std::int32_t AccountId = 0;
     std::int64_t Position = 0;
@@ -13,6 +14,7 @@ struct TMessageRow {
     std::uint16_t Flags = 0;
     std::int32_t Size = 0;
     TDateTime DateSent = 0;
+    bool TextsRead = false;
     std::string From;
     std::string Subject;
     std::string Reason;

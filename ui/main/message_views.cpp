@@ -20,6 +20,15 @@ int FolderRow(std::uint8_t folder)
     return folder == kInboxFolder ? 0 : folder == kKilledFolder ? 1 : 2;
 }
 
+void SetTexts(TMessageRow& row, const TMessageRecord& m)
+{
+    row.From = m.From();
+    row.Subject = m.Subject();
+    row.Reason = m.RuleDescription();
+    row.TextsRead = true;
+}
+
+// The row of a record read with its summary only; texts are read when needed.
 TMessageRow RowOf(std::int32_t accountId, const TMessageRecord& m)
 {
     TMessageRow row;
@@ -29,9 +38,6 @@ TMessageRow RowOf(std::int32_t accountId, const TMessageRecord& m)
     row.Flags = m.Flags;
     row.Size = m.Size;
     row.DateSent = m.DateSent;
-    row.From = m.From();
-    row.Subject = m.Subject();
-    row.Reason = m.RuleDescription();
     return row;
 }
 
@@ -42,6 +48,14 @@ TMessageViews::TMessageViews(TAccountTree& tree, QTreeWidget& folderList, QTreeV
     : QObject(parent), Tree(tree), FolderList(folderList), MessageList(messageList), Model(model)
 {
     Tree.AddBranch(TAccountMap::kAllAccounts, std::string());
+    Model.SetTextReader([this](TMessageRow& row) {
+        TAccountInfo* account = Map.Find(row.AccountId);
+        if (!account)
+            return;
+        TMessageRecord m;
+        Map.InboxFile(*account).ReadSelectedAt(m, kReadRuleDescription | kReadHeaderText, row.Position);
+        SetTexts(row, m);
+    });
 }
 
 void TMessageViews::AddAccount(std::int32_t id, const std::string& name)
@@ -102,7 +116,7 @@ void TMessageViews::FillFromAccount(TAccountInfo& account, TNodeKind kind, std::
                   filter.Recent ? RecentThreshold(kind) : 0, filter.UnreadOnly);
     TMessageRecord m;
     while (!inbox.AtEnd()) {
-        inbox.ReadNextSelected(m, kReadRuleDescription | kReadHeaderText);
+        inbox.ReadNextSelected(m, 0);
         if (!inbox.Stream.Good() || !m.IsValid())
             break;
         rows.push_back(RowOf(account.Id, m));
@@ -180,7 +194,9 @@ void TMessageViews::NewMessageArrived(TInboxFile& inbox, TMessageRecord& message
     if (kind == kAccountNode) {
         UpdateFolderRow(*Map.Find(Tree.SelectedAccount()), folder);
     } else if (JoinsListOnArrival(kind, folder, message.Flags)) {
-        Model.InsertRow(RowOf(id, message));
+        TMessageRow row = RowOf(id, message);
+        SetTexts(row, message);
+        Model.InsertRow(row);
         if (IsViewKind(kind)) {
             ++ViewTotal;
             if (!message.ReadMark)
