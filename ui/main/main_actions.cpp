@@ -57,8 +57,14 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ViewToolbar = AddToggle(ViewMenu, "actnViewToolbar", "显示工具栏(&S)", "显示或隐藏工具栏");
     ViewToolbarCaptions = AddToggle(ViewMenu, "actnViewToolbarCaptions", "显示文字(&T)", "在工具栏按钮上显示文字");
     ViewStatusBar = AddToggle(ViewMenu, "actnViewStatusBar", "显示状态栏(&S)", "显示或隐藏状态栏");
-    ViewPreviewCaption = AddToggle(ViewMenu, "actnViewPreviewCaption", "显示预览窗格标题(&C)", "显示或隐藏预览窗格标题");
     ViewMenu->addSeparator();
+    QMenu* preview = ViewMenu->addMenu(QStringLiteral("邮件预览(&V)"));
+    preview->setObjectName("mnuViewMessagePreview");
+    ViewPreviewCaption = AddToggle(preview, "actnViewPreviewCaption", "显示预览窗格标题(&C)", "显示或隐藏预览窗格标题");
+    ViewPreviewDetails = AddToggle(preview, "actnViewPreviewDetails", "显示邮件详细信息(&D)",
+                                   "预览时显示全部正文、邮件头和附件信息");
+    ViewPreviewFormatted = AddToggle(preview, "actnViewPreviewFormatted", "HTML格式正文仅显示去除标记后的格式化纯文本(&F)",
+                                     "预览HTML格式正文时去除标记");
     QMenu* sort = ViewMenu->addMenu(QStringLiteral("排序方式(&O)"));
     sort->setObjectName("mnuViewSortBy");
     auto* sortGroup = new QActionGroup(this);

@@ -56,6 +56,8 @@ public:
     QAction* ViewToolbarCaptions;
     QAction* ViewStatusBar;
     QAction* ViewPreviewCaption;
+    QAction* ViewPreviewDetails;
+    QAction* ViewPreviewFormatted;
     std::array<QAction*, 9> SortColumn;
     QAction* SortAscending;
     QAction* SortDescending;

@@ -12,6 +12,7 @@
 #include "ui/main/main_actions.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
+#include "ui/main/preview_pane.h"
 #include "ui/main/window_placement.h"
 
 #include <QCloseEvent>
@@ -217,6 +218,16 @@ void TfrmMain::ConnectCommands()
             [this](bool on) { ToggleView(&TSettings::SetShowStatusBar, on); });
     connect(a.ViewPreviewCaption, &QAction::toggled, this,
             [this](bool on) { ToggleView(&TSettings::SetShowPreviewPaneCaption, on); });
+    connect(a.ViewPreviewDetails, &QAction::toggled, this, [this](bool on) {
+        PreviewSettingChanged(&TSettings::SetShowPreviewMessageDetails, on, Form->pnlMessagePreview->DetailsState());
+    });
+    connect(a.ViewPreviewFormatted, &QAction::toggled, this, [this](bool on) {
+        PreviewSettingChanged(&TSettings::SetHTMLShowAsFormattedMessageText, on,
+                              Form->pnlMessagePreview->FormattedState());
+    });
+    connect(Form->pnlMessagePreview, &TPreviewPane::ShowRequested, this,
+            [this](bool details, bool formatted) { ShowPreviewAs(details, formatted); });
+    connect(Form->pnlMessagePreview, &TPreviewPane::NextPartRequested, this, [this] { ShowNextTextPart(); });
     connect(a.ViewMenu, &QMenu::aboutToShow, this, [this] { ApplyViewSettings(); });
     for (int i = 0; i < 9; ++i)
         connect(a.SortColumn[i], &QAction::triggered, this, [this, i] { SortBy(i, Descending[i]); });
@@ -321,13 +332,16 @@ void TfrmMain::ApplyViewSettings()
     TMainActions& a = *Commands;
     const QSignalBlocker blockers[] = {QSignalBlocker(a.ViewPreview), QSignalBlocker(a.ViewCheckStatus),
                                        QSignalBlocker(a.ViewToolbar), QSignalBlocker(a.ViewToolbarCaptions),
-                                       QSignalBlocker(a.ViewStatusBar), QSignalBlocker(a.ViewPreviewCaption)};
+                                       QSignalBlocker(a.ViewStatusBar), QSignalBlocker(a.ViewPreviewCaption),
+                                       QSignalBlocker(a.ViewPreviewDetails), QSignalBlocker(a.ViewPreviewFormatted)};
     a.ViewPreview->setChecked(settings.ShowPreview());
     a.ViewCheckStatus->setChecked(settings.ShowCheckStatus());
     a.ViewToolbar->setChecked(settings.ShowToolbar());
     a.ViewToolbarCaptions->setChecked(settings.ShowToolbarCaptions());
     a.ViewStatusBar->setChecked(settings.ShowStatusBar());
     a.ViewPreviewCaption->setChecked(settings.ShowPreviewPaneCaption());
+    a.ViewPreviewDetails->setChecked(settings.ShowPreviewMessageDetails());
+    a.ViewPreviewFormatted->setChecked(settings.HTMLShowAsFormattedMessageText());
     a.SortColumn[Model->SortColumn()]->setChecked(true);
     (Model->SortDescending() ? a.SortDescending : a.SortAscending)->setChecked(true);
     a.SenderMode[std::clamp(Model->SenderMode(), 0, 2)]->setChecked(true);
@@ -391,6 +405,12 @@ void TfrmMain::ListShown(bool messages)
 
 void TfrmMain::ShowSelectedPreview()
 {
+    TSettings settings;
+    ShowPreviewAs(settings.ShowPreviewMessageDetails(), settings.HTMLShowAsFormattedMessageText());
+}
+
+void TfrmMain::ShowPreviewAs(bool details, bool formatted)
+{
     const QModelIndex current = Form->lvwMessageView->currentIndex();
     const QModelIndexList selected = Form->lvwMessageView->selectionModel()->selectedRows();
     if (!current.isValid() || selected.isEmpty()) {
@@ -401,12 +421,38 @@ void TfrmMain::ShowSelectedPreview()
     TAccountInfo* account = MessageViews->Accounts().Find(row.AccountId);
     if (!account)
         return;
-    TSettings settings;
-    const bool details = settings.ShowPreviewMessageDetails();
     TMessageRecord message;
     MessageViews->Accounts().InboxFile(*account).ReadSelectedAt(
         message, kReadHeaderText | (details ? kReadAllParts | kReadAttachments : kReadPreferredPart), row.Position);
-    Form->pnlMessagePreview->Show(message, Model->SenderMode(), details, settings.HTMLShowAsFormattedMessageText());
+    Form->pnlMessagePreview->Show(message, Model->SenderMode(), details, formatted);
+}
+
+void TfrmMain::ShowNextTextPart()
+{
+    const QModelIndex current = Form->lvwMessageView->currentIndex();
+    TPreviewPane& pane = *Form->pnlMessagePreview;
+    if (!current.isValid() || pane.PartCount() < 1)
+        return;
+    const TMessageRow& row = Model->Row(current.row());
+    TAccountInfo* account = MessageViews->Accounts().Find(row.AccountId);
+    if (!account)
+        return;
+    const int next = pane.PreferredPart() + 1 <= pane.PartCount() ? pane.PreferredPart() + 1 : 1;
+    // Stored with the message, so the choice lasts.
+    TInboxFile& inbox = MessageViews->Accounts().InboxFile(*account);
+    inbox.SetPreferredTextPartAt(static_cast<std::uint16_t>(next), row.Position);
+    inbox.Flush();
+    ShowPreviewAs(pane.DetailsState() == 1, pane.FormattedState() == 1);
+}
+
+void TfrmMain::PreviewSettingChanged(void (TSettings::*save)(const bool&), bool on, int shownState)
+{
+    {
+        TSettings settings;
+        (settings.*save)(on);
+    }
+    if ((shownState == 0 && on) || (shownState == 1 && !on))
+        ShowSelectedPreview();
 }
 
 void TfrmMain::UpdateCountsPanel()

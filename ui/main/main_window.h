@@ -76,6 +76,10 @@ private:
     void NodeSelected();
     void ListShown(bool messages);
     void ShowSelectedPreview();
+    void ShowPreviewAs(bool details, bool formatted);
+    void ShowNextTextPart();
+    // A preview setting changed: show again when what is shown no longer matches it.
+    void PreviewSettingChanged(void (TSettings::*save)(const bool&), bool on, int shownState);
     void UpdateCountsPanel();
     void UpdateCommands();
     TCommandContext ContextOf(std::int32_t accountId, TNodeKind kind) const;
