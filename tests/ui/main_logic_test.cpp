@@ -166,6 +166,51 @@ private Q_SLOTS:
         QVERIFY(!ToolbarCommands(rows).ApplyRules && !ToolbarCommands(rows).AddRuleOrFriend);
     }
 
+    void MessageCommandRules()
+    {
+        TMessageContext one;
+        one.Kind = kInboxNode;
+        one.SelectedRows = 1;
+        one.ListedRows = 5;
+        one.SelectedFlags = S | F;
+        TMessageCommands c = MessageCommands(one);
+        QVERIFY(c.Delete && c.Kill && c.KillShown && !c.UndeleteShown && c.ListActions);
+        QCOMPARE(c.DeleteCaption, 1111);
+        QVERIFY(c.MarkAsRead && !c.MarkAsUnread);
+        QVERIFY(c.MarkAsSuspicious && !c.MarkAsSpam && c.MarkAsNormal);
+        one.SelectedFlags = Q | S; // suspicious wins as the current mark
+        c = MessageCommands(one);
+        QVERIFY(!c.MarkAsSuspicious && c.MarkAsSpam && c.MarkAsNormal);
+        one.SelectedFlags = 0;
+        one.SelectedRead = true;
+        c = MessageCommands(one);
+        QVERIFY(!c.MarkAsRead && c.MarkAsUnread && c.MarkAsSuspicious && c.MarkAsSpam && !c.MarkAsNormal);
+
+        TMessageContext many = one;
+        many.SelectedRows = 3;
+        c = MessageCommands(many);
+        QVERIFY(c.MarkAsRead && c.MarkAsUnread && c.MarkAsSuspicious && c.MarkAsSpam && c.MarkAsNormal);
+        many.Busy = true;
+        QVERIFY(!MessageCommands(many).Kill && !MessageCommands(many).KillAllSpam && MessageCommands(many).Delete);
+
+        TMessageContext killed = one;
+        killed.Kind = kKilledRecentNode;
+        c = MessageCommands(killed);
+        QVERIFY(!c.KillShown && c.Delete);
+        QCOMPARE(c.DeleteCaption, 1112);
+        TMessageContext deleted = one;
+        deleted.Kind = kDeletedNode;
+        QVERIFY(MessageCommands(deleted).UndeleteShown && MessageCommands(deleted).Undelete);
+
+        TMessageContext account = one;
+        account.Kind = kAccountNode;
+        c = MessageCommands(account);
+        QVERIFY(!c.Delete && !c.Kill && !c.KillAllSpam && !c.MarkAsRead && !c.ListActions);
+        TMessageContext empty;
+        empty.Kind = kInboxNode;
+        QVERIFY(!MessageCommands(empty).ListActions && !MessageCommands(empty).KillAllSpam);
+    }
+
     void Placement()
     {
         const QRect work(0, 0, 1280, 760);

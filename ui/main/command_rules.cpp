@@ -44,3 +44,32 @@ TToolbarCommands ToolbarCommands(const TCommandContext& c)
     commands.AddRuleOrFriend = c.SelectedRows == 1 && c.Kind != kAccountNode && !c.CheckRunning && !c.Busy;
     return commands;
 }
+
+TMessageCommands MessageCommands(const TMessageContext& c)
+{
+    TMessageCommands commands;
+    const bool account = c.Kind == kAccountNode;
+    const bool selected = !account && c.SelectedRows > 0;
+    const bool killedNode = c.Kind == kKilledNode || c.Kind == kKilledRecentNode || c.Kind == kKilledUnreadNode;
+    commands.Delete = selected;
+    commands.DeleteCaption = killedNode || c.Kind == kDeletedNode ? 1112 : 1111;
+    commands.KillShown = !killedNode;
+    commands.Kill = selected && !c.Busy;
+    commands.KillAllSpam = !account && c.ListedRows > 0 && !c.Busy;
+    commands.UndeleteShown = c.Kind == kDeletedNode;
+    commands.Undelete = selected;
+    if (selected && c.SelectedRows == 1) {
+        commands.MarkAsRead = !c.SelectedRead;
+        commands.MarkAsUnread = c.SelectedRead;
+        const bool suspicious = c.SelectedFlags & kSuspiciousFlag;
+        const bool spam = !suspicious && (c.SelectedFlags & kSpamFlag);
+        commands.MarkAsSuspicious = !suspicious;
+        commands.MarkAsSpam = !spam;
+        commands.MarkAsNormal = suspicious || spam;
+    } else if (selected) {
+        commands.MarkAsRead = commands.MarkAsUnread = commands.MarkAsSuspicious = commands.MarkAsSpam =
+            commands.MarkAsNormal = true;
+    }
+    commands.ListActions = !account && c.ListedRows > 0;
+    return commands;
+}

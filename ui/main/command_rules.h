@@ -51,3 +51,33 @@ struct TToolbarCommands {
 TFileCommands FileCommands(const TCommandContext& c);
 TAccountCommands AccountCommands(const TCommandContext& c);
 TToolbarCommands ToolbarCommands(const TCommandContext& c);
+
+// The Message menu and the list's pop-up, by node, selection and the one selected
+// row's read flag and marks.
+struct TMessageContext {
+    TNodeKind Kind = kAccountNode;
+    int SelectedRows = 0;
+    int ListedRows = 0;
+    bool CheckRunning = false;
+    bool Busy = false;
+    bool SelectedRead = false;        // with one row selected
+    std::uint16_t SelectedFlags = 0;  // with one row selected
+};
+
+struct TMessageCommands {
+    bool Delete = false;
+    int DeleteCaption = 0; // string number; the hint is that number + 254
+    bool KillShown = false;
+    bool Kill = false;
+    bool KillAllSpam = false;
+    bool UndeleteShown = false;
+    bool Undelete = false;
+    bool MarkAsRead = false;
+    bool MarkAsUnread = false;
+    bool MarkAsSuspicious = false;
+    bool MarkAsSpam = false;
+    bool MarkAsNormal = false;
+    bool ListActions = false; // mark all as read, select all, mark all normal, select by mark
+};
+
+TMessageCommands MessageCommands(const TMessageContext& c);

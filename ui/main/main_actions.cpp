@@ -97,6 +97,7 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
+    HelpMenu = help;
     HelpContents = Add(help, "actnHelpContents", "帮助主题(&C)", "打开帮助");
     HelpContents->setShortcut(QKeySequence::HelpContents);
     HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
@@ -127,9 +128,12 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolStop = toolbar.addAction(Picture("stop"), QStringLiteral("停止检查"));
     ToolStop->setStatusTip(QStringLiteral("停止检查所有邮件帐户"));
     toolbar.addSeparator();
+    ToolKill = toolbar.addAction(Picture("kill"), QStringLiteral("杀除"));
+    ToolKill->setStatusTip(QStringLiteral("杀除所有已选择邮件对应的邮件服务器上的邮件"));
+    toolbar.addSeparator();
     ToolHelp = toolbar.addAction(Picture("help"), QStringLiteral("帮助"));
     ToolHelp->setStatusTip(QStringLiteral("打开帮助"));
-    for (QAction* action : {ToolCheckAll, ToolCheckMail, ToolStop, ToolHelp})
+    for (QAction* action : {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolHelp})
         action->setToolTip(action->text());
     FileCheckAll->setIcon(ToolCheckAll->icon());
     FileStopAll->setIcon(ToolStop->icon());
@@ -200,6 +204,7 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     ToolCheckAll->setEnabled(tools.CheckAll);
     ToolCheckMail->setEnabled(tools.CheckMail);
     ToolStop->setEnabled(tools.Stop);
+    ToolKill->setEnabled(tools.Kill);
 }
 
 void TMainActions::ShowToolbarCaptions(bool on)

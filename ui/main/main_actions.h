@@ -71,9 +71,11 @@ public:
     QAction* ToolCheckAll;
     QAction* ToolCheckMail;
     QAction* ToolStop;
+    QAction* ToolKill;
     QAction* ToolHelp;
 
     QMenu* ViewMenu;
+    QMenu* HelpMenu;
     QMenu* AccountPopup;
     QMenu* TabPopup;
 

@@ -10,6 +10,7 @@
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/main_actions.h"
+#include "ui/main/message_actions.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
 #include "ui/main/preview_pane.h"
@@ -81,6 +82,21 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Checks = std::make_unique<TCheckAccounts>(*this);
     MessageViews->SetBatchStartTime([this] { return Checks->BatchStartTime(); });
     Form->pgctrCheckStatus->AddAccount(TAccountMap::kAllAccounts, std::string());
+    MessageCommands = new TMessageActions(*menuBar(), Commands->HelpMenu, *Form->lvwMessageView, *Model, *MessageViews,
+                                          *Form->tvwAccountView, *Checks, [this] {
+                                              TMessageContext c;
+                                              c.Kind = Form->tvwAccountView->SelectedKind();
+                                              c.ListedRows = Model->rowCount();
+                                              c.SelectedRows = static_cast<int>(
+                                                  Form->lvwMessageView->selectionModel()->selectedRows().size());
+                                              c.CheckRunning = CheckRunning();
+                                              const QModelIndex current = Form->lvwMessageView->currentIndex();
+                                              if (current.isValid()) {
+                                                  c.SelectedRead = Model->Row(current.row()).Read;
+                                                  c.SelectedFlags = Model->Row(current.row()).Flags;
+                                              }
+                                              return c;
+                                          });
 
     {
         TSettings settings;
@@ -141,8 +157,18 @@ void TfrmMain::ConnectCommands()
     connect(MessageViews, &TMessageViews::ListShown, this, [this](bool messages) { ListShown(messages); });
     connect(Form->lvwMessageView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         ShowSelectedPreview();
+        MessageCommands->RowSelected(isVisible() && isActiveWindow() && !isMinimized());
         UpdateCommands();
     });
+    connect(MessageCommands, &TMessageActions::SelectionDone, this, [this] {
+        ShowSelectedPreview();
+        UpdateCommands();
+    });
+    connect(Form->lvwMessageView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        MessageCommands->UpdateEnabling();
+        MessageCommands->Menu()->exec(Form->lvwMessageView->viewport()->mapToGlobal(at));
+    });
+    connect(a.ToolKill, &QAction::triggered, MessageCommands->Kill, &QAction::trigger);
     connect(Form->lvwMessageView->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { HeaderClicked(column); });
     connect(Form->lvwAccountFolderView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -521,6 +547,7 @@ void TfrmMain::UpdateCommands()
     const TCommandContext node = ContextOf(Form->tvwAccountView->SelectedAccount(), Form->tvwAccountView->SelectedKind());
     const TCommandContext tab = ContextOf(Form->pgctrCheckStatus->CurrentAccount(), kAccountNode);
     Commands->UpdateEnabling(node, tab);
+    MessageCommands->UpdateEnabling();
 }
 
 void TfrmMain::CheckAccount(std::int32_t id)

@@ -12,6 +12,7 @@ class QLabel;
 class TCheckAccounts;
 class TSettings;
 class TMainActions;
+class TMessageActions;
 class TMessageListModel;
 class TMessageViews;
 namespace Ui {
@@ -38,6 +39,7 @@ public:
     TMessageViews& Views() { return *MessageViews; }
     TMessageListModel& MessageModel() { return *Model; }
     TMainActions& Actions() { return *Commands; }
+    TMessageActions& MessageActions() { return *MessageCommands; }
 
     // The check host.
     void ShowStatus(std::int32_t accountId, const std::string& text, bool error) override;
@@ -99,6 +101,7 @@ private:
     TMessageListModel* Model;
     TMessageViews* MessageViews;
     TMainActions* Commands;
+    TMessageActions* MessageCommands;
     std::unique_ptr<TCheckAccounts> Checks;
     QLabel* CountsPanel;
     QLabel* NextCheckPanel;

@@ -295,6 +295,85 @@ void TMessageViews::ClearFolder(std::int32_t id, std::uint8_t folder)
     Q_EMIT CountsChanged();
 }
 
+void TMessageViews::SetRowRead(int row, bool read)
+{
+    const TMessageRow& shown = Model.Row(row);
+    TAccountInfo* account = Map.Find(shown.AccountId);
+    if (!account)
+        return;
+    TInboxFile& inbox = Map.InboxFile(*account);
+    if (inbox.ReadMarkAt(shown.Position) != read) {
+        inbox.SetReadMarkAt(read, shown.Position);
+        inbox.Flush();
+        const std::uint8_t folder = FolderOfKind(Tree.SelectedKind());
+        const int change = read ? -1 : 1;
+        account->Unread[folder] += change;
+        Map.All().Unread[folder] += change;
+        if (IsViewKind(Tree.SelectedKind()))
+            ViewUnread += change;
+        Touched.insert(account->Id);
+    }
+    Model.SetRowRead(row, read);
+}
+
+void TMessageViews::SetRowMark(int row, std::uint16_t mark)
+{
+    const TMessageRow& shown = Model.Row(row);
+    TAccountInfo* account = Map.Find(shown.AccountId);
+    if (!account)
+        return;
+    const auto flags = static_cast<std::uint16_t>((shown.Flags & ~(kSuspiciousFlag | kSpamFlag)) | mark);
+    TInboxFile& inbox = Map.InboxFile(*account);
+    inbox.SetFlagsAt(flags, shown.Position);
+    inbox.Flush();
+    Model.SetRowFlags(row, flags);
+}
+
+void TMessageViews::MoveRow(int row, int to)
+{
+    const TMessageRow shown = Model.Row(row);
+    TAccountInfo* account = Map.Find(shown.AccountId);
+    if (!account)
+        return;
+    const std::uint8_t from = FolderOfKind(Tree.SelectedKind());
+    TInboxFile& inbox = Map.InboxFile(*account);
+    if (to < 0)
+        inbox.DeleteMessageAt(shown.Position);
+    else
+        inbox.SetStatusAt(static_cast<std::uint8_t>(to), shown.Position);
+    Map.Count(*account, from, to, !shown.Read);
+    inbox.WriteFolderCounts(account->Totals, account->Unread);
+    inbox.Flush();
+    if (IsViewKind(Tree.SelectedKind())) {
+        --ViewTotal;
+        if (!shown.Read)
+            --ViewUnread;
+    }
+    Model.RemoveRowAt(row);
+    Touched.insert(account->Id);
+}
+
+void TMessageViews::DeleteRow(int row)
+{
+    const TNodeKind kind = Tree.SelectedKind();
+    MoveRow(row, FolderOfKind(kind) == kInboxFolder ? kDeletedFolder : -1);
+}
+
+void TMessageViews::UndeleteRow(int row)
+{
+    MoveRow(row, kInboxFolder);
+}
+
+void TMessageViews::EndRowChanges()
+{
+    for (std::int32_t id : Touched)
+        if (TAccountInfo* account = Map.Find(id))
+            Tree.UpdateCaptions(*account);
+    Tree.UpdateCaptions(Map.All());
+    Touched.clear();
+    Q_EMIT CountsChanged();
+}
+
 void TMessageViews::SelectedCounts(int& total, int& unread)
 {
     total = unread = 0;

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <set>
 
 class QTreeView;
 class QTreeWidget;
@@ -44,6 +45,19 @@ public:
     // Removes every record of the folder from one account or (id -1) every account.
     void ClearFolder(std::int32_t id, std::uint8_t folder);
 
+    // What the user does to listed rows. Each changes the record, the counts of the
+    // row's account and of all accounts, and the row; EndRowChanges then redraws the
+    // captions of the accounts touched and the counts panel.
+    void SetRowRead(int row, bool read);
+    // mark: 0x02 suspicious, 0x04 spam or 0 normal, in place of the other two.
+    void SetRowMark(int row, std::uint16_t mark);
+    // The inbox and its views move the record to the deleted folder; other folders
+    // remove it from the file. The row leaves the list.
+    void DeleteRow(int row);
+    // A row of the deleted folder goes back to the inbox and leaves the list.
+    void UndeleteRow(int row);
+    void EndRowChanges();
+
     // Counts of the selected node: account nodes their inbox, folders theirs, views the
     // rows they list.
     void SelectedCounts(int& total, int& unread);
@@ -57,6 +71,9 @@ Q_SIGNALS:
 
 private:
     TDateTime RecentThreshold(TNodeKind kind) const;
+    // The listed row's record moves from the node's folder to another (-1: out of the
+    // file) and leaves the list.
+    void MoveRow(int row, int to);
     void FillFromAccount(TAccountInfo& account, TNodeKind kind, std::vector<struct TMessageRow>& rows);
     void FillFolderList(const TAccountInfo& account);
     void UpdateFolderRow(const TAccountInfo& account, std::uint8_t folder);
@@ -75,4 +92,5 @@ private:
     TDateTime ProgramStart = 0;
     int ViewTotal = 0;
     int ViewUnread = 0;
+    std::set<std::int32_t> Touched;
 };

@@ -1,0 +1,73 @@
+#pragma once
+#include "ui/main/command_rules.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QTreeView;
+class TAccountTree;
+class TCheckAccounts;
+class TMessageListModel;
+class TMessageViews;
+
+// The Message menu and the message list's pop-up: what the user does to listed
+// messages in the local index (read, marks, delete, move back to the inbox, select)
+// and the kills handed to the check scheduler. Enabled by MessageCommands.
+class TMessageActions : public QObject {
+    Q_OBJECT
+public:
+    // context: the window's busy and check state for the rules.
+    TMessageActions(QMenuBar& bar, QMenu* before, QTreeView& list, TMessageListModel& model, TMessageViews& views,
+                    TAccountTree& tree, TCheckAccounts& checks, std::function<TMessageContext()> context);
+
+    void UpdateEnabling();
+    // A row became selected by the user: the read timer runs iff the window may mark it.
+    void RowSelected(bool windowShownAndActive);
+    QMenu* Menu() const { return MessageMenu; }
+
+    QAction* Kill;
+    QAction* Delete;
+    QAction* Undelete;
+    QAction* KillAllSpam;
+    QAction* MarkAsRead;
+    QAction* MarkAsUnread;
+    QAction* MarkAllAsRead;
+    QAction* MarkAsSuspicious;
+    QAction* MarkAsSpam;
+    QAction* MarkAsNormal;
+    QAction* SelectAll;
+    QAction* MarkAllAsNormal;
+    QAction* SelectSuspicious;
+    QAction* SelectSpam;
+    QAction* SelectSuspiciousAndSpam;
+
+Q_SIGNALS:
+    // Rows were selected by an action; the preview follows the selection.
+    void SelectionDone();
+
+private:
+    QAction* Add(QMenu* menu, const char* name, const char* caption, const char* hint);
+    std::vector<int> SelectedRows() const;
+    void SetRead(const std::vector<int>& rows, bool read);
+    void SetMark(const std::vector<int>& rows, std::uint16_t mark);
+    void DeleteSelected(bool undelete);
+    void KillRows(const std::vector<int>& rows);
+    void SelectByMark(std::uint16_t mask);
+    void ReadTimerFired();
+
+    QMenu* MessageMenu;
+    QTreeView& List;
+    TMessageListModel& Model;
+    TMessageViews& Views;
+    TAccountTree& Tree;
+    TCheckAccounts& Checks;
+    std::function<TMessageContext()> Context;
+    QTimer ReadTimer;
+    bool Selecting = false;
+};
