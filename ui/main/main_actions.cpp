@@ -89,6 +89,14 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ViewRefresh = Add(ViewMenu, "actnViewRefresh", "刷新(&R)", "重新读取当前邮件列表");
     ViewRefresh->setShortcut(QKeySequence::Refresh);
 
+    QMenu* rules = bar->addMenu(QStringLiteral("规则(&L)"));
+    rules->setObjectName("mnuFilters");
+    RulesFilters = Add(rules, "actnFiltersFilters", "邮件规则(&F)...", "查看和编辑邮件规则");
+    RulesFriends = Add(rules, "actnFiltersFriends", "朋友(&R)...", "查看和编辑朋友邮件地址");
+    rules->addSeparator();
+    RulesImportFriends = Add(rules, "actnFiltersImportFriends", "导入朋友邮件地址(&I)...",
+                             "从通讯簿或文件导入朋友邮件地址");
+
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
     HelpContents = Add(help, "actnHelpContents", "帮助主题(&C)", "打开帮助");
@@ -121,14 +129,21 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolStop = toolbar.addAction(Picture("stop"), QStringLiteral("停止检查"));
     ToolStop->setStatusTip(QStringLiteral("停止检查所有邮件帐户"));
     toolbar.addSeparator();
+    ToolFilters = toolbar.addAction(Picture("rules"), QStringLiteral("邮件规则"));
+    ToolFilters->setStatusTip(RulesFilters->statusTip());
+    ToolFriends = toolbar.addAction(Picture("friends"), QStringLiteral("朋友"));
+    ToolFriends->setStatusTip(RulesFriends->statusTip());
+    toolbar.addSeparator();
     ToolHelp = toolbar.addAction(Picture("help"), QStringLiteral("帮助"));
     ToolHelp->setStatusTip(QStringLiteral("打开帮助"));
-    for (QAction* action : {ToolCheckAll, ToolCheckMail, ToolStop, ToolHelp})
+    for (QAction* action : {ToolCheckAll, ToolCheckMail, ToolStop, ToolFilters, ToolFriends, ToolHelp})
         action->setToolTip(action->text());
     FileCheckAll->setIcon(ToolCheckAll->icon());
     FileStopAll->setIcon(ToolStop->icon());
     AccountCheck->setIcon(ToolCheckMail->icon());
     HelpContents->setIcon(ToolHelp->icon());
+    RulesFilters->setIcon(ToolFilters->icon());
+    RulesFriends->setIcon(ToolFriends->icon());
 }
 
 QAction* TMainActions::Add(QMenu* menu, const char* name, const char* caption, const char* hint)
@@ -194,6 +209,8 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     ToolCheckAll->setEnabled(tools.CheckAll);
     ToolCheckMail->setEnabled(tools.CheckMail);
     ToolStop->setEnabled(tools.Stop);
+    for (QAction* action : {ToolFilters, ToolFriends, RulesFilters, RulesFriends, RulesImportFriends})
+        action->setEnabled(tools.Managers);
 }
 
 void TMainActions::ShowToolbarCaptions(bool on)

@@ -61,6 +61,10 @@ public:
     QAction* SortDescending;
     std::array<QAction*, 3> SenderMode;
     QAction* ViewRefresh;
+    // Rules
+    QAction* RulesFilters;
+    QAction* RulesFriends;
+    QAction* RulesImportFriends;
     // Help
     QAction* HelpContents;
     QAction* HelpQuickStart;
@@ -69,6 +73,8 @@ public:
     QAction* ToolCheckAll;
     QAction* ToolCheckMail;
     QAction* ToolStop;
+    QAction* ToolFilters;
+    QAction* ToolFriends;
     QAction* ToolHelp;
 
     QMenu* ViewMenu;
