@@ -6,6 +6,8 @@
 #include "ui/common/byte_limit_validator.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/window_helpers.h"
+#include "filtering/complaints_file.h"
+#include "ui/rules/complaint_template_dialog.h"
 #include "ui/rules/friend_dialog.h"
 #include "ui/rules/header_filter_dialog.h"
 #include "ui/rules/priority_filter_dialog.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,6 +144,7 @@ private Q_SLOTS:
     void friendAsDomainStoresTheDomainAlone();
     void friendTextsSurviveChoiceChanges();
     void editKeepsWhatTheDialogDoesNotShow();
+    void templateValidatedInOrderThenSaved();
 
 private:
     std::unique_ptr<TTempHome> Home;
@@ -546,6 +550,40 @@ void TRuleDialogsTest::editKeepsWhatTheDialogDoesNotShow()
     const TFilterRecord record = ReadRule(position);
     QCOMPARE(record.HitCount, 41);
     QCOMPARE(int(record.Filter.ActionType), int(kMarkSpamAction));
+}
+
+void TRuleDialogsTest::templateValidatedInOrderThenSaved()
+{
+    TfrmAddEditComplaintsFile dialog(nullptr);
+    QCOMPARE(dialog.windowTitle(), MessageText(1037, {"投诉邮件"}));
+    dialog.show();
+    auto ok = [&] { return Child<QDialogButtonBox>(&dialog, "bbxButtons")->button(QDialogButtonBox::Ok); };
+    const std::pair<QWidget*, int> steps[] = {{Child<QLineEdit>(&dialog, "edtDescription"), 1236},
+                                              {Child<QLineEdit>(&dialog, "edtSubject"), 1237},
+                                              {Child<QPlainTextEdit>(&dialog, "mmMessageText"), 1238}};
+    for (const auto& [control, text] : steps) {
+        QString said;
+        TModalAnswerer answer(PressMessageBoxButton(QMessageBox::Ok, &said));
+        QTimer::singleShot(0, &dialog, [&] { ok()->click(); });
+        answer.Wait();
+        QCOMPARE(said, MessageText(text));
+        QCOMPARE(dialog.focusWidget(), control);
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->setText(QString::fromUtf8("垃圾邮件投诉"));
+        else
+            static_cast<QPlainTextEdit*>(control)->setPlainText("line one\nline two");
+    }
+    Child<QCheckBox>(&dialog, "chkIncludeHeaders")->setChecked(true);
+    ok()->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    TComplaintsFile saved(dialog.Path());
+    saved.Load();
+    QCOMPARE(ToQString(saved.Description), QString::fromUtf8("垃圾邮件投诉"));
+    QCOMPARE(saved.MessageText, std::string("line one\r\nline two"));
+    QVERIFY(saved.IncludeHeaders && !saved.IncludeMessage);
+    TfrmAddEditComplaintsFile edit(nullptr, dialog.Path());
+    QCOMPARE(edit.windowTitle(), MessageText(1239, {"投诉邮件"}));
+    QCOMPARE(Child<QPlainTextEdit>(&edit, "mmMessageText")->toPlainText(), QStringLiteral("line one\nline two"));
 }
 
 QTEST_MAIN(TRuleDialogsTest)
