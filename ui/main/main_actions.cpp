@@ -95,9 +95,16 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ViewRefresh = Add(ViewMenu, "actnViewRefresh", "刷新(&R)", "重新读取当前邮件列表");
     ViewRefresh->setShortcut(QKeySequence::Refresh);
 
+    QMenu* rules = bar->addMenu(QStringLiteral("规则(&L)"));
+    rules->setObjectName("mnuFilters");
+    RulesFilters = Add(rules, "actnFiltersFilters", "邮件规则(&F)...", "查看和编辑邮件规则");
+    RulesFriends = Add(rules, "actnFiltersFriends", "朋友(&R)...", "查看和编辑朋友邮件地址");
+    rules->addSeparator();
+    RulesImportFriends = Add(rules, "actnFiltersImportFriends", "导入朋友邮件地址(&I)...",
+                             "从通讯簿或文件导入朋友邮件地址");
+
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
-    HelpMenu = help;
     HelpContents = Add(help, "actnHelpContents", "帮助主题(&C)", "打开帮助");
     HelpContents->setShortcut(QKeySequence::HelpContents);
     HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
@@ -131,14 +138,21 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolKill = toolbar.addAction(Picture("kill"), QStringLiteral("杀除"));
     ToolKill->setStatusTip(QStringLiteral("杀除所有已选择邮件对应的邮件服务器上的邮件"));
     toolbar.addSeparator();
+    ToolFilters = toolbar.addAction(Picture("rules"), QStringLiteral("邮件规则"));
+    ToolFilters->setStatusTip(RulesFilters->statusTip());
+    ToolFriends = toolbar.addAction(Picture("friends"), QStringLiteral("朋友"));
+    ToolFriends->setStatusTip(RulesFriends->statusTip());
+    toolbar.addSeparator();
     ToolHelp = toolbar.addAction(Picture("help"), QStringLiteral("帮助"));
     ToolHelp->setStatusTip(QStringLiteral("打开帮助"));
-    for (QAction* action : {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolHelp})
+    for (QAction* action : {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolFilters, ToolFriends, ToolHelp})
         action->setToolTip(action->text());
     FileCheckAll->setIcon(ToolCheckAll->icon());
     FileStopAll->setIcon(ToolStop->icon());
     AccountCheck->setIcon(ToolCheckMail->icon());
     HelpContents->setIcon(ToolHelp->icon());
+    RulesFilters->setIcon(ToolFilters->icon());
+    RulesFriends->setIcon(ToolFriends->icon());
 }
 
 QAction* TMainActions::Add(QMenu* menu, const char* name, const char* caption, const char* hint)
@@ -205,6 +219,8 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     ToolCheckMail->setEnabled(tools.CheckMail);
     ToolStop->setEnabled(tools.Stop);
     ToolKill->setEnabled(tools.Kill);
+    for (QAction* action : {ToolFilters, ToolFriends, RulesFilters, RulesFriends, RulesImportFriends})
+        action->setEnabled(tools.Managers);
 }
 
 void TMainActions::ShowToolbarCaptions(bool on)

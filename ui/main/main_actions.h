@@ -63,6 +63,10 @@ public:
     QAction* SortDescending;
     std::array<QAction*, 3> SenderMode;
     QAction* ViewRefresh;
+    // Rules
+    QAction* RulesFilters;
+    QAction* RulesFriends;
+    QAction* RulesImportFriends;
     // Help
     QAction* HelpContents;
     QAction* HelpQuickStart;
@@ -72,10 +76,11 @@ public:
     QAction* ToolCheckMail;
     QAction* ToolStop;
     QAction* ToolKill;
+    QAction* ToolFilters;
+    QAction* ToolFriends;
     QAction* ToolHelp;
 
     QMenu* ViewMenu;
-    QMenu* HelpMenu;
     QMenu* AccountPopup;
     QMenu* TabPopup;
 

@@ -4,22 +4,27 @@
 #include "app/settings.h"
 #include "app/string_table.h"
 #include "checking/check_accounts.h"
+#include "filtering/filters_file.h"
 #include "storage/accounts_file.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/help.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
+#include "ui/import/import_friends_wizard.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/message_actions.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
 #include "ui/main/preview_pane.h"
 #include "ui/main/window_placement.h"
+#include "ui/rules/filters_window.h"
+#include "ui/rules/friends_window.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextEdit>
@@ -82,7 +87,10 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Checks = std::make_unique<TCheckAccounts>(*this);
     MessageViews->SetBatchStartTime([this] { return Checks->BatchStartTime(); });
     Form->pgctrCheckStatus->AddAccount(TAccountMap::kAllAccounts, std::string());
-    MessageCommands = new TMessageActions(*menuBar(), Commands->HelpMenu, *Form->lvwMessageView, *Model, *MessageViews,
+    // The Message menu follows the View menu.
+    const QList<QAction*> menus = menuBar()->actions();
+    QAction* afterView = menus.value(menus.indexOf(Commands->ViewMenu->menuAction()) + 1);
+    MessageCommands = new TMessageActions(*menuBar(), afterView, *Form->lvwMessageView, *Model, *MessageViews,
                                           *Form->tvwAccountView, *Checks, [this] {
                                               TMessageContext c;
                                               c.Kind = Form->tvwAccountView->SelectedKind();
@@ -183,6 +191,11 @@ void TfrmMain::ConnectCommands()
         connect(splitter, &QSplitter::splitterMoved, this, [this] { SavePaneRatios(); });
 
     connect(a.FileCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.RulesFilters, &QAction::triggered, this, &TfrmMain::OpenFilters);
+    connect(a.ToolFilters, &QAction::triggered, this, &TfrmMain::OpenFilters);
+    connect(a.RulesFriends, &QAction::triggered, this, &TfrmMain::OpenFriends);
+    connect(a.ToolFriends, &QAction::triggered, this, &TfrmMain::OpenFriends);
+    connect(a.RulesImportFriends, &QAction::triggered, this, &TfrmMain::ImportFriends);
     connect(a.ToolCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
     connect(a.FileStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
     connect(a.ToolStop, &QAction::triggered, this, [this] { Checks->StopAll(); });
@@ -689,4 +702,32 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     MessageViews->Accounts().WriteCounts();
     event->accept();
+}
+
+void TfrmMain::OpenFilters()
+{
+    if (CheckRunning())
+        return;
+    TfrmFilters manager(this);
+    manager.exec();
+}
+
+void TfrmMain::OpenFriends()
+{
+    if (CheckRunning())
+        return;
+    TfrmFriends manager(this);
+    manager.exec();
+}
+
+void TfrmMain::ImportFriends()
+{
+    if (CheckRunning())
+        return;
+    TfrmImportFriendsWizard wizard(this);
+    wizard.exec();
+    if (wizard.Added() > 0) {
+        TBusyCursor busy;
+        TFiltersFile().OrderedRewrite(true);
+    }
 }

@@ -96,6 +96,10 @@ private:
     void SetSenderMode(int mode);
     // A question of this window (caption string 1108, Yes and No); true for Yes.
     bool Ask(const QString& text);
+    // The rule managers and the friend import, only while no check runs.
+    void OpenFilters();
+    void OpenFriends();
+    void ImportFriends();
 
     std::unique_ptr<Ui::TfrmMain> Form;
     TMessageListModel* Model;

@@ -17,14 +17,14 @@
 #include <numeric>
 #include <map>
 
-TMessageActions::TMessageActions(QMenuBar& bar, QMenu* before, QTreeView& list, TMessageListModel& model,
+TMessageActions::TMessageActions(QMenuBar& bar, QAction* before, QTreeView& list, TMessageListModel& model,
                                  TMessageViews& views, TAccountTree& tree, TCheckAccounts& checks,
                                  std::function<TMessageContext()> context)
     : QObject(&list), List(list), Model(model), Views(views), Tree(tree), Checks(checks), Context(std::move(context))
 {
     MessageMenu = new QMenu(QStringLiteral("邮件(&M)"), &bar);
     MessageMenu->setObjectName("mnuMessage");
-    bar.insertMenu(before->menuAction(), MessageMenu);
+    bar.insertMenu(before, MessageMenu);
     QMenu* m = MessageMenu;
     Kill = Add(m, "actnMessageKill", "杀除(&K)", "杀除所有已选择邮件对应的邮件服务器上的邮件");
     Kill->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));

@@ -22,8 +22,9 @@ class TMessageViews;
 class TMessageActions : public QObject {
     Q_OBJECT
 public:
+    // The menu goes into the bar before the menu of `before` (null: at the end);
     // context: the window's busy and check state for the rules.
-    TMessageActions(QMenuBar& bar, QMenu* before, QTreeView& list, TMessageListModel& model, TMessageViews& views,
+    TMessageActions(QMenuBar& bar, QAction* before, QTreeView& list, TMessageListModel& model, TMessageViews& views,
                     TAccountTree& tree, TCheckAccounts& checks, std::function<TMessageContext()> context);
 
     void UpdateEnabling();
