@@ -36,6 +36,8 @@ TfraAccountEventsInfo::~TfraAccountEventsInfo() = default;
 void TfraAccountEventsInfo::Load(const TGeneralAccountProperties& properties)
 {
     Work.CopyEventsFrom(properties);
+    for (int event = 0; event < kMailEventCount; ++event)
+        Loaded[event] = NormalizeFileName(Work.SoundFile(event));
     QSignalBlocker blocker(Form->lstEvents);
     Form->lstEvents->setCurrentRow(0);
     ShowEvent(0);
@@ -56,7 +58,7 @@ bool TfraAccountEventsInfo::Validate()
 {
     const std::string sound = NormalizeFileName(FromQString(Form->edtSoundFile->text().trimmed()));
     Form->edtSoundFile->setText(ToQString(sound));
-    if (!sound.empty() && !FileExists(sound)) {
+    if (!sound.empty() && !FileExists(sound) && sound != Loaded[Shown]) {
         ShowInputError(Form->edtSoundFile, MessageText(1012, {sound}));
         return false;
     }

@@ -19,7 +19,8 @@ public:
     ~TfraAccountEventsInfo() override;
 
     void Load(const TGeneralAccountProperties& properties);
-    // Checks the shown event's sound file.
+    // Checks the shown event's sound file. A sound the record already named passes even
+    // when missing: the home ships no sound files, and a missing one just stays silent.
     bool Validate();
     void Save(TGeneralAccountProperties& properties);
     void Summary(QStringList& lines);
@@ -34,4 +35,5 @@ private:
     std::unique_ptr<Ui::TfraAccountEventsInfo> Form;
     TGeneralAccountProperties Work;
     int Shown = 0;
+    std::array<std::string, kMailEventCount> Loaded;
 };

@@ -37,6 +37,12 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
 
     QMenu* account = bar->addMenu(QStringLiteral("帐户(&A)"));
     account->setObjectName("mnuAccount");
+    AccountAdd = Add(account, "actnAccountAdd", "添加邮件帐户(&A)...", "添加一个新的邮件帐户");
+    AccountProperties = Add(account, "actnAccountProperties", "属性(&R)...", "查看或修改当前邮件帐户的属性");
+    AccountDelete = Add(account, "actnAccountDelete", "删除(&D)", "删除当前邮件帐户及其邮件信息");
+    account->addSeparator();
+    AccountManager = Add(account, "actnAccountManager", "邮件帐户管理器(&M)...", "添加、修改、删除或停用邮件帐户");
+    account->addSeparator();
     AccountCheck = Add(account, "actnAccountCheck", "检查邮件(&H)", "检查当前邮件帐户上的邮件");
     AccountStop = Add(account, "actnAccountStop", "停止检查(&S)", "停止检查当前邮件帐户");
     account->addSeparator();
@@ -181,6 +187,10 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     AccountAdvancedMenu->menuAction()->setVisible(account.AdvancedShown);
     AccountForceStop->setEnabled(account.ForceStop);
     AccountClearServerInbox->setEnabled(account.ClearServerInbox);
+    AccountAdd->setEnabled(account.AddManageImport);
+    AccountManager->setEnabled(account.AddManageImport);
+    AccountProperties->setEnabled(account.Properties);
+    AccountDelete->setEnabled(account.Delete);
 
     const TAccountCommands tabCommands = AccountCommands(tab);
     TabCheck->setText(MessageText(tabCommands.CheckCaption));

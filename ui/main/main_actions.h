@@ -37,6 +37,10 @@ public:
     QAction* FileClose;
     QAction* FileExit;
     // Account (also the tree's pop-up)
+    QAction* AccountAdd;
+    QAction* AccountProperties;
+    QAction* AccountDelete;
+    QAction* AccountManager;
     QAction* AccountCheck;
     QAction* AccountStop;
     QAction* AccountClearDeleted;
