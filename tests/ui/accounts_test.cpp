@@ -11,6 +11,8 @@
 #include "ui/accounts/account_manager_dialog.h"
 #include "ui/accounts/account_properties_dialog.h"
 #include "ui/accounts/add_account_dialog.h"
+#include "ui/accounts/default_account_properties_dialog.h"
+#include "ui/accounts/outgoing_server_dialog.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/account_tree.h"
 #include "ui/main/main_actions.h"
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void TimeoutLabel();
     void PropertiesPortsAndDeactivation();
     void ManagerMarksAndDeletes();
+    void Pictures();
 
 private:
     int StartDovecot(const std::string& user);
@@ -319,6 +322,58 @@ void TAccountsTest::ManagerMarksAndDeletes()
     QVERIFY(!FileExists(inbox));
     QCOMPARE(window.Views().Accounts().Ids(), (std::vector<std::int32_t>{3}));
     QCOMPARE(ListedAccounts(Home->Folder()), (std::vector<std::pair<int, bool>>{{1, false}, {3, true}}));
+}
+
+// Every page of every account dialog as a picture, into the folder QUORVIX_SCREENSHOTS
+// names, for a person to look at.
+void TAccountsTest::Pictures()
+{
+    const QString folder = qEnvironmentVariable("QUORVIX_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("QUORVIX_SCREENSHOTS names no folder");
+    Cli(Home->Folder(), {"account", "add", "--name", "工作邮箱", "--host", "pop.example.com", "--user", "u",
+                         "--email", "u@example.com"});
+    auto save = [&](QWidget* w, const QString& name) {
+        w->show();
+        QTest::qWait(50);
+        QVERIFY(w->grab().save(folder + "/" + name + ".png"));
+    };
+    {
+        TfrmAddAccount wizard;
+        wizard.resize(wizard.sizeHint().expandedTo(wizard.size()));
+        Child<QLineEdit>(&wizard, "edtAccountName")->setText("家庭邮箱");
+        Child<QLineEdit>(&wizard, "edtEmailAddress")->setText("me@example.com");
+        Child<QLineEdit>(&wizard, "edtIncomingHost")->setText("pop.example.net");
+        Child<QLineEdit>(&wizard, "edtIncomingUserName")->setText("me");
+        for (int page = 0; page < TfrmAddAccount::kPageCount; ++page) {
+            save(&wizard, QString("add-account-%1").arg(page));
+            Child<QPushButton>(&wizard, "btnNext")->click();
+        }
+    }
+    {
+        TfrmAccountProperties dialog(nullptr, false, 1);
+        auto* tabs = Child<QTabWidget>(&dialog, "pgctrProperties");
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            save(&dialog, QString("account-properties-%1").arg(tab));
+        }
+    }
+    {
+        TfrmAccountManager manager(nullptr);
+        save(&manager, "account-manager");
+    }
+    {
+        TfrmDefaultAccountProperties dialog(nullptr);
+        auto* tabs = Child<QTabWidget>(&dialog, "pgctrProperties");
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            save(&dialog, QString("default-account-properties-%1").arg(tab));
+        }
+    }
+    {
+        TfrmOutgoingServerProperties dialog(nullptr, false, "smtp-user", "x");
+        save(&dialog, "outgoing-server");
+    }
 }
 
 QTEST_MAIN(TAccountsTest)

@@ -95,6 +95,11 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ViewRefresh = Add(ViewMenu, "actnViewRefresh", "刷新(&R)", "重新读取当前邮件列表");
     ViewRefresh->setShortcut(QKeySequence::Refresh);
 
+    ToolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
+    ToolsMenu->setObjectName("mnuTools");
+    ToolsDefaultAccountProperties = Add(ToolsMenu, "actnToolsDefaultAccountProperties", "默认邮件帐户属性(&D)...",
+                                        "设置新建邮件帐户时的初始属性");
+
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
     HelpContents = Add(help, "actnHelpContents", "帮助主题(&C)", "打开帮助");

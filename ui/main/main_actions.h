@@ -65,6 +65,8 @@ public:
     QAction* SortDescending;
     std::array<QAction*, 3> SenderMode;
     QAction* ViewRefresh;
+    // Tools
+    QAction* ToolsDefaultAccountProperties;
     // Help
     QAction* HelpContents;
     QAction* HelpQuickStart;
@@ -76,6 +78,7 @@ public:
     QAction* ToolHelp;
 
     QMenu* ViewMenu;
+    QMenu* ToolsMenu;
     QMenu* AccountPopup;
     QMenu* TabPopup;
 

@@ -5,6 +5,7 @@
 #include "ui/accounts/account_manager_dialog.h"
 #include "ui/accounts/account_properties_dialog.h"
 #include "ui/accounts/add_account_dialog.h"
+#include "ui/accounts/default_account_properties_dialog.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/account_tree.h"
@@ -23,6 +24,10 @@ void TfrmMain::ConnectAccountCommands()
     connect(a.AccountDelete, &QAction::triggered, this,
             [this] { DeleteAccount(Form->tvwAccountView->SelectedAccount()); });
     connect(a.AccountManager, &QAction::triggered, this, [this] { ShowAccountManager(); });
+    connect(a.ToolsDefaultAccountProperties, &QAction::triggered, this, [this] {
+        TfrmDefaultAccountProperties dialog(this);
+        dialog.exec();
+    });
 }
 
 void TfrmMain::AddAccount()
