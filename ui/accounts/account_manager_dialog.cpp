@@ -5,6 +5,7 @@
 #include "ui/accounts/add_account_dialog.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/help.h"
+#include "ui/common/name_sorted_item.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/window_helpers.h"
 #include "ui_account_manager_dialog.h"
@@ -18,16 +19,6 @@
 namespace {
 
 enum { kActiveColumn, kNameColumn, kTypeColumn, kStoredColumn };
-
-// Rows sort by name without regard to case.
-class TAccountItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        return text(kNameColumn).compare(other.text(kNameColumn), Qt::CaseInsensitive) < 0;
-    }
-};
 
 std::int32_t IdOf(const QTreeWidgetItem* item)
 {
@@ -84,7 +75,7 @@ void TfrmAccountManager::Fill()
         accounts.ReadNext(account);
         if (!accounts.Stream.Good() || !account.IsValid())
             break;
-        auto* item = new TAccountItem(Form->lvwAccount);
+        auto* item = new TNameSortedItem(Form->lvwAccount, kNameColumn);
         item->setData(kActiveColumn, Qt::UserRole, account.Id);
         ShowRow(item, account.Id);
         if (account.Active)
@@ -115,7 +106,7 @@ void TfrmAccountManager::ShowRow(QTreeWidgetItem* item, std::int32_t id)
 
 QTreeWidgetItem* TfrmAccountManager::AddRow(std::int32_t id)
 {
-    auto* item = new TAccountItem(Form->lvwAccount);
+    auto* item = new TNameSortedItem(Form->lvwAccount, kNameColumn);
     item->setData(kActiveColumn, Qt::UserRole, id);
     ShowRow(item, id);
     return item;

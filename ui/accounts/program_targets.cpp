@@ -2,22 +2,13 @@
 
 #include "storage/programs_file.h"
 #include "ui/common/qt_text.h"
+#include "ui/programs/program_rows.h"
 
 QStringList ProgramTargets(std::uint8_t kind)
 {
     QStringList targets;
-    TProgramsFile programs;
-    TProgramRecord program;
-    programs.First();
-    while (!programs.AtEnd()) {
-        programs.ReadNext(program);
-        if (!programs.Stream.Good() || !program.IsValid())
-            break;
-        if (program.Kind == kind)
-            targets << ToQString(program.Target);
-        programs.GoToNext();
-    }
-    programs.EndScan();
+    for (const TProgramRecord& entry : ProgramEntries(kind))
+        targets << ToQString(entry.Target);
     return targets;
 }
 

@@ -99,6 +99,21 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolsMenu->setObjectName("mnuTools");
     ToolsDefaultAccountProperties = Add(ToolsMenu, "actnToolsDefaultAccountProperties", "默认邮件帐户属性(&D)...",
                                         "设置新建邮件帐户时的初始属性");
+    ToolsMenu->addSeparator();
+    ToolsMailProgramManager = Add(ToolsMenu, "actnToolsMailProgramManager", "邮件处理程序管理器(&E)...",
+                                  "添加、修改或删除邮件处理程序");
+    ToolsWebpageManager = Add(ToolsMenu, "actnToolsWebpageManager", "网页管理器(&W)...", "添加、修改或删除网页");
+    QMenu* import = ToolsMenu->addMenu(QStringLiteral("导入(&I)"));
+    import->setObjectName("mnuToolsImport");
+    ToolsSearchMailPrograms = Add(import, "actnToolsSearchMailPrograms", "自动搜索邮件处理程序(&E)",
+                                  "搜索本机已安装的邮件处理程序");
+    ToolsMenu->addSeparator();
+    ToolsRunDefaultMailProgram = Add(ToolsMenu, "actnToolsRunDefaultMailProgram", "运行默认邮件处理程序(&U)",
+                                     "运行默认的邮件处理程序");
+    ToolsRunMenu = ToolsMenu->addMenu(QStringLiteral("运行(&R)"));
+    ToolsRunMenu->setObjectName("mnuToolsRun");
+    ToolsBrowseMenu = ToolsMenu->addMenu(QStringLiteral("浏览(&B)"));
+    ToolsBrowseMenu->setObjectName("mnuToolsBrowse");
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
@@ -161,6 +176,20 @@ void TMainActions::SetCheckAccounts(const std::vector<std::pair<std::int32_t, st
 {
     FillCheckMenu(FileCheckAccountMenu, accounts);
     FillCheckMenu(ToolCheckAccountMenu, accounts);
+}
+
+void TMainActions::SetRunBrowseItems(const std::vector<std::pair<std::int32_t, std::string>>& programs,
+                                     const std::vector<std::pair<std::int32_t, std::string>>& webpages)
+{
+    for (auto [menu, items] : {std::pair{ToolsRunMenu, &programs}, std::pair{ToolsBrowseMenu, &webpages}}) {
+        menu->clear();
+        for (const auto& [id, name] : *items) {
+            QAction* action = menu->addAction(ToQString(name).replace('&', QStringLiteral("&&")));
+            action->setData(id);
+            connect(action, &QAction::triggered, this, [this, id = id] { Q_EMIT ProgramChosen(id); });
+        }
+        menu->setEnabled(!menu->isEmpty());
+    }
 }
 
 void TMainActions::FillCheckMenu(QMenu* menu, const std::vector<std::pair<std::int32_t, std::string>>& accounts)

@@ -102,6 +102,10 @@ private:
     void DeleteAccount(std::int32_t id);
     void ShowAccountManager();
     void AccountListChanged();
+    // Mail programs and web pages (main_window_programs.cpp).
+    void ConnectProgramCommands();
+    void RebuildRunBrowseMenus();
+    void RunDefaultMailProgram();
     // A question of this window (caption string 1108, Yes and No); true for Yes.
     bool Ask(const QString& text);
 

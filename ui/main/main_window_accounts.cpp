@@ -26,7 +26,8 @@ void TfrmMain::ConnectAccountCommands()
     connect(a.AccountManager, &QAction::triggered, this, [this] { ShowAccountManager(); });
     connect(a.ToolsDefaultAccountProperties, &QAction::triggered, this, [this] {
         TfrmDefaultAccountProperties dialog(this);
-        dialog.exec();
+        if (dialog.exec() == QDialog::Accepted && dialog.ProgramsChanged())
+            RebuildRunBrowseMenus();
     });
 }
 
@@ -35,7 +36,11 @@ void TfrmMain::AddAccount()
     if (CheckRunning())
         return;
     TfrmAddAccount dialog(this);
-    if (dialog.exec() == QDialog::Accepted && dialog.AccountId() >= 0)
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.ProgramsChanged())
+        RebuildRunBrowseMenus();
+    if (dialog.AccountId() >= 0)
         AccountsAdded({dialog.AccountId()});
 }
 
@@ -46,6 +51,8 @@ void TfrmMain::ShowAccountProperties(std::int32_t id)
     TfrmAccountProperties dialog(this, false, id);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (dialog.ProgramsChanged())
+        RebuildRunBrowseMenus();
     if (dialog.AccountActive())
         AccountsChanged({id});
     else
@@ -73,6 +80,8 @@ void TfrmMain::ShowAccountManager()
             MessageViews->Accounts().CloseInbox(*account);
     });
     dialog.exec();
+    // Its dialogs may have added programs or web pages.
+    RebuildRunBrowseMenus();
     AccountsRemoved(dialog.RemovedAccounts());
     AccountsAdded(dialog.AddedAccounts());
     AccountsChanged(dialog.ChangedAccounts());
