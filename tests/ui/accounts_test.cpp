@@ -13,8 +13,13 @@
 #include "ui/accounts/add_account_dialog.h"
 #include "ui/accounts/default_account_properties_dialog.h"
 #include "ui/accounts/outgoing_server_dialog.h"
+#include "storage/programs_file.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/account_tree.h"
+#include "ui/programs/add_edit_mail_program_dialog.h"
+#include "ui/programs/add_edit_webpage_dialog.h"
+#include "ui/programs/mail_program_manager_dialog.h"
+#include "ui/programs/webpage_manager_dialog.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/main_window.h"
 #include "ui/main/message_views.h"
@@ -373,6 +378,19 @@ void TAccountsTest::Pictures()
     {
         TfrmOutgoingServerProperties dialog(nullptr, false, "smtp-user", "x");
         save(&dialog, "outgoing-server");
+    }
+    TProgramRecord webpage;
+    webpage.Kind = kWebpageKind;
+    webpage.Name = "网络邮箱";
+    webpage.Target = "https://mail.example.com/";
+    QVERIFY(TProgramsFile().AddProgram(webpage));
+    for (auto [dialog, name] : std::initializer_list<std::pair<QDialog*, const char*>>{
+             {new TfrmMailProgramManager, "mail-program-manager"},
+             {new TfrmAddEditMailProgram(nullptr, -1), "mail-program"},
+             {new TfrmWebpageManager, "web-page-manager"},
+             {new TfrmAddEditWebpage(nullptr, webpage.Id), "web-page"}}) {
+        save(dialog, name);
+        delete dialog;
     }
 }
 

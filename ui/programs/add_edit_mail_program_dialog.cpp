@@ -56,7 +56,11 @@ TfrmAddEditMailProgram::TfrmAddEditMailProgram(QWidget* parent, std::int32_t id)
     Form->edtTarget->setFocus();
 }
 
-TfrmAddEditMailProgram::~TfrmAddEditMailProgram() = default;
+TfrmAddEditMailProgram::~TfrmAddEditMailProgram()
+{
+    // Leaving the box while the dialog goes would reach a form already gone.
+    disconnect(Form->edtTarget, nullptr, this, nullptr);
+}
 
 // Paths are case-sensitive here, so the full path keeps its letters.
 void TfrmAddEditMailProgram::NormalizeTarget()

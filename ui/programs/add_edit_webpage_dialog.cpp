@@ -42,7 +42,11 @@ TfrmAddEditWebpage::TfrmAddEditWebpage(QWidget* parent, std::int32_t id)
     Form->edtURL->setFocus();
 }
 
-TfrmAddEditWebpage::~TfrmAddEditWebpage() = default;
+TfrmAddEditWebpage::~TfrmAddEditWebpage()
+{
+    // Leaving the box while the dialog goes would reach a form already gone.
+    disconnect(Form->edtURL, nullptr, this, nullptr);
+}
 
 void TfrmAddEditWebpage::btnOKClick()
 {
