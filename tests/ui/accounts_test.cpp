@@ -15,6 +15,7 @@
 #include "ui/accounts/outgoing_server_dialog.h"
 #include "storage/programs_file.h"
 #include "ui/common/qt_text.h"
+#include "ui/import/import_accounts_wizard.h"
 #include "ui/main/account_tree.h"
 #include "ui/programs/add_edit_mail_program_dialog.h"
 #include "ui/programs/add_edit_webpage_dialog.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void TimeoutLabel();
     void PropertiesPortsAndDeactivation();
     void ManagerMarksAndDeletes();
+    void ImportFromRegistryFileSetsPasswords();
     void Pictures();
 
 private:
@@ -329,6 +331,50 @@ void TAccountsTest::ManagerMarksAndDeletes()
     QCOMPARE(ListedAccounts(Home->Folder()), (std::vector<std::pair<int, bool>>{{1, false}, {3, true}}));
 }
 
+// The registry file of the home offers only the accounts not yet present; the added one
+// opens in the properties dialog on its password, and the window shows it.
+void TAccountsTest::ImportFromRegistryFileSetsPasswords()
+{
+    Cli(Home->Folder(), {"account", "add", "--name", "Work", "--host", "pop.example.com", "--user", "bob",
+                         "--email", "bob@example.com"});
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Account Manager\\Accounts\\";
+    auto account = [&](const char* n, const char* name, const char* host, const char* user) {
+        return key + n + "]\r\n\"Account Name\"=\"" + name + "\"\r\n\"POP3 Server\"=\"" + host +
+               "\"\r\n\"POP3 User Name\"=\"" + user + "\"\r\n\"SMTP Email Address\"=\"" + user +
+               "@example.com\"\r\n\r\n";
+    };
+    WriteFileBytes(Home->Folder() + "Data/Registry.reg",
+                   "Windows Registry Editor Version 5.00\r\n\r\n" + account("00000001", "Office", "POP.example.com", "BOB") +
+                       account("00000002", "Home", "pop.home.example", "alice"));
+    TfrmMain window;
+    TModalAnswerer wizard([&](QWidget* modal) {
+        auto* next = Child<QPushButton>(modal, "btnNext");
+        next->click();
+        auto* list = Child<QTreeWidget>(modal, "lvwAccount");
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Home"));
+        next->click();
+        QVERIFY(Child<QCheckBox>(modal, "chkSetPasswordNow")->isChecked());
+        TModalAnswerer password([&](QWidget* properties) {
+            auto* tabs = Child<QTabWidget>(properties, "pgctrProperties");
+            QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tsServer"));
+            auto* box = Child<QLineEdit>(properties, "edtIncomingPassword");
+            QCOMPARE(properties->focusWidget(), box);
+            box->setText("pw");
+            Child<QPushButton>(properties, "btnOK")->click();
+        });
+        next->click();
+        QVERIFY(password.Answered() || password.Wait());
+    });
+    window.Actions().AccountImport->trigger();
+    QVERIFY(wizard.Wait());
+    QCOMPARE(int(window.Views().Accounts().Ids().size()), 2);
+    TAccountRecord added;
+    QVERIFY(TAccountsFile().FindById(added, window.Views().Accounts().Ids().back()));
+    QCOMPARE(added.AccountName, std::string("Home"));
+    QCOMPARE(added.IncomingPassword, std::string("pw"));
+}
+
 // Every page of every account dialog as a picture, into the folder QUORVIX_SCREENSHOTS
 // names, for a person to look at.
 void TAccountsTest::Pictures()
@@ -385,6 +431,7 @@ void TAccountsTest::Pictures()
     webpage.Target = "https://mail.example.com/";
     QVERIFY(TProgramsFile().AddProgram(webpage));
     for (auto [dialog, name] : std::initializer_list<std::pair<QDialog*, const char*>>{
+             {new TfrmImportAccountsWizard, "import-accounts"},
              {new TfrmMailProgramManager, "mail-program-manager"},
              {new TfrmAddEditMailProgram(nullptr, -1), "mail-program"},
              {new TfrmWebpageManager, "web-page-manager"},

@@ -8,6 +8,7 @@
 #include "ui/common/name_sorted_item.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/window_helpers.h"
+#include "ui/import/import_accounts_wizard.h"
 #include "ui_account_manager_dialog.h"
 
 #include <QFontDatabase>
@@ -56,6 +57,7 @@ TfrmAccountManager::TfrmAccountManager(QWidget* parent, std::function<void(std::
     connect(Form->btnAdd, &QPushButton::clicked, this, &TfrmAccountManager::btnAddClick);
     connect(Form->btnProperties, &QPushButton::clicked, this, &TfrmAccountManager::btnPropertiesClick);
     connect(Form->btnDelete, &QPushButton::clicked, this, &TfrmAccountManager::btnDeleteClick);
+    connect(Form->btnImport, &QPushButton::clicked, this, &TfrmAccountManager::btnImportClick);
     connect(Form->btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(Form->btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(1003); });
     Fill();
@@ -189,6 +191,20 @@ void TfrmAccountManager::btnDeleteClick()
     if (list->topLevelItemCount() > 0)
         SelectRow(list->topLevelItem(std::min(index, list->topLevelItemCount() - 1)));
     Modified = true;
+    UpdateButtons();
+}
+
+void TfrmAccountManager::btnImportClick()
+{
+    TfrmImportAccountsWizard wizard(this);
+    wizard.exec();
+    QTreeWidgetItem* last = nullptr;
+    for (std::int32_t id : wizard.AddedAccounts())
+        last = AddRow(id);
+    if (last) {
+        SelectRow(last);
+        Modified = true;
+    }
     UpdateButtons();
 }
 

@@ -39,6 +39,7 @@ private:
     void btnAddClick();
     void btnPropertiesClick();
     void btnDeleteClick();
+    void btnImportClick();
     void Report();
 
     std::unique_ptr<Ui::TfrmAccountManager> Form;

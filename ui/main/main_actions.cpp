@@ -42,6 +42,7 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     AccountDelete = Add(account, "actnAccountDelete", "删除(&D)", "删除当前邮件帐户及其邮件信息");
     account->addSeparator();
     AccountManager = Add(account, "actnAccountManager", "邮件帐户管理器(&M)...", "添加、修改、删除或停用邮件帐户");
+    AccountImport = Add(account, "actnAccountImport", "导入邮件帐户(&I)...", "从其他邮件程序导入邮件帐户");
     account->addSeparator();
     AccountCheck = Add(account, "actnAccountCheck", "检查邮件(&H)", "检查当前邮件帐户上的邮件");
     AccountStop = Add(account, "actnAccountStop", "停止检查(&S)", "停止检查当前邮件帐户");
@@ -223,6 +224,7 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     AccountClearServerInbox->setEnabled(account.ClearServerInbox);
     AccountAdd->setEnabled(account.AddManageImport);
     AccountManager->setEnabled(account.AddManageImport);
+    AccountImport->setEnabled(account.AddManageImport);
     AccountProperties->setEnabled(account.Properties);
     AccountDelete->setEnabled(account.Delete);
 

@@ -45,6 +45,7 @@ public:
     QAction* AccountProperties;
     QAction* AccountDelete;
     QAction* AccountManager;
+    QAction* AccountImport;
     QAction* AccountCheck;
     QAction* AccountStop;
     QAction* AccountClearDeleted;

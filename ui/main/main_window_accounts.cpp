@@ -7,6 +7,7 @@
 #include "ui/accounts/add_account_dialog.h"
 #include "ui/accounts/default_account_properties_dialog.h"
 #include "ui/common/busy_cursor.h"
+#include "ui/import/import_accounts_wizard.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/account_tree.h"
 #include "ui/main/check_status_tabs.h"
@@ -24,6 +25,13 @@ void TfrmMain::ConnectAccountCommands()
     connect(a.AccountDelete, &QAction::triggered, this,
             [this] { DeleteAccount(Form->tvwAccountView->SelectedAccount()); });
     connect(a.AccountManager, &QAction::triggered, this, [this] { ShowAccountManager(); });
+    connect(a.AccountImport, &QAction::triggered, this, [this] {
+        if (CheckRunning())
+            return;
+        TfrmImportAccountsWizard wizard(this);
+        wizard.exec();
+        AccountsAdded(wizard.AddedAccounts());
+    });
     connect(a.ToolsDefaultAccountProperties, &QAction::triggered, this, [this] {
         TfrmDefaultAccountProperties dialog(this);
         if (dialog.exec() == QDialog::Accepted && dialog.ProgramsChanged())
