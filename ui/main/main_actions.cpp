@@ -37,6 +37,13 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
 
     QMenu* account = bar->addMenu(QStringLiteral("帐户(&A)"));
     account->setObjectName("mnuAccount");
+    AccountAdd = Add(account, "actnAccountAdd", "添加邮件帐户(&A)...", "添加一个新的邮件帐户");
+    AccountProperties = Add(account, "actnAccountProperties", "属性(&R)...", "查看或修改当前邮件帐户的属性");
+    AccountDelete = Add(account, "actnAccountDelete", "删除(&D)", "删除当前邮件帐户及其邮件信息");
+    account->addSeparator();
+    AccountManager = Add(account, "actnAccountManager", "邮件帐户管理器(&M)...", "添加、修改、删除或停用邮件帐户");
+    AccountImport = Add(account, "actnAccountImport", "导入邮件帐户(&I)...", "从其他邮件程序导入邮件帐户");
+    account->addSeparator();
     AccountCheck = Add(account, "actnAccountCheck", "检查邮件(&H)", "检查当前邮件帐户上的邮件");
     AccountStop = Add(account, "actnAccountStop", "停止检查(&S)", "停止检查当前邮件帐户");
     account->addSeparator();
@@ -95,6 +102,25 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ViewRefresh = Add(ViewMenu, "actnViewRefresh", "刷新(&R)", "重新读取当前邮件列表");
     ViewRefresh->setShortcut(QKeySequence::Refresh);
 
+    ToolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
+    ToolsMenu->setObjectName("mnuTools");
+    ToolsDefaultAccountProperties = Add(ToolsMenu, "actnToolsDefaultAccountProperties", "默认邮件帐户属性(&D)...",
+                                        "设置新建邮件帐户时的初始属性");
+    ToolsMenu->addSeparator();
+    ToolsMailProgramManager = Add(ToolsMenu, "actnToolsMailProgramManager", "邮件处理程序管理器(&E)...",
+                                  "添加、修改或删除邮件处理程序");
+    ToolsWebpageManager = Add(ToolsMenu, "actnToolsWebpageManager", "网页管理器(&W)...", "添加、修改或删除网页");
+    QMenu* import = ToolsMenu->addMenu(QStringLiteral("导入(&I)"));
+    import->setObjectName("mnuToolsImport");
+    ToolsSearchMailPrograms = Add(import, "actnToolsSearchMailPrograms", "自动搜索邮件处理程序(&E)",
+                                  "搜索本机已安装的邮件处理程序");
+    ToolsMenu->addSeparator();
+    ToolsRunDefaultMailProgram = Add(ToolsMenu, "actnToolsRunDefaultMailProgram", "运行默认邮件处理程序(&U)",
+                                     "运行默认的邮件处理程序");
+    ToolsRunMenu = ToolsMenu->addMenu(QStringLiteral("运行(&R)"));
+    ToolsRunMenu->setObjectName("mnuToolsRun");
+    ToolsBrowseMenu = ToolsMenu->addMenu(QStringLiteral("浏览(&B)"));
+    ToolsBrowseMenu->setObjectName("mnuToolsBrowse");
     QMenu* rules = bar->addMenu(QStringLiteral("规则(&L)"));
     rules->setObjectName("mnuFilters");
     RulesFilters = Add(rules, "actnFiltersFilters", "邮件规则(&F)...", "查看和编辑邮件规则");
@@ -176,6 +202,20 @@ void TMainActions::SetCheckAccounts(const std::vector<std::pair<std::int32_t, st
     FillCheckMenu(ToolCheckAccountMenu, accounts);
 }
 
+void TMainActions::SetRunBrowseItems(const std::vector<std::pair<std::int32_t, std::string>>& programs,
+                                     const std::vector<std::pair<std::int32_t, std::string>>& webpages)
+{
+    for (auto [menu, items] : {std::pair{ToolsRunMenu, &programs}, std::pair{ToolsBrowseMenu, &webpages}}) {
+        menu->clear();
+        for (const auto& [id, name] : *items) {
+            QAction* action = menu->addAction(ToQString(name).replace('&', QStringLiteral("&&")));
+            action->setData(id);
+            connect(action, &QAction::triggered, this, [this, id = id] { Q_EMIT ProgramChosen(id); });
+        }
+        menu->setEnabled(!menu->isEmpty());
+    }
+}
+
 void TMainActions::FillCheckMenu(QMenu* menu, const std::vector<std::pair<std::int32_t, std::string>>& accounts)
 {
     menu->clear();
@@ -205,6 +245,11 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     AccountAdvancedMenu->menuAction()->setVisible(account.AdvancedShown);
     AccountForceStop->setEnabled(account.ForceStop);
     AccountClearServerInbox->setEnabled(account.ClearServerInbox);
+    AccountAdd->setEnabled(account.AddManageImport);
+    AccountManager->setEnabled(account.AddManageImport);
+    AccountImport->setEnabled(account.AddManageImport);
+    AccountProperties->setEnabled(account.Properties);
+    AccountDelete->setEnabled(account.Delete);
 
     const TAccountCommands tabCommands = AccountCommands(tab);
     TabCheck->setText(MessageText(tabCommands.CheckCaption));

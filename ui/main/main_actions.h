@@ -26,6 +26,10 @@ public:
     // One item per active account in the check submenus (File and the tool bar's
     // drop-down); choosing one emits CheckAccountChosen.
     void SetCheckAccounts(const std::vector<std::pair<std::int32_t, std::string>>& accounts);
+    // One item per mail program (run) and web page (browse), by name; choosing one
+    // emits ProgramChosen. A menu without items is disabled.
+    void SetRunBrowseItems(const std::vector<std::pair<std::int32_t, std::string>>& programs,
+                           const std::vector<std::pair<std::int32_t, std::string>>& webpages);
     // node: the tree's selected node; tab: the active check-status tab's account.
     void UpdateEnabling(const TCommandContext& node, const TCommandContext& tab);
     // Captions under the tool bar's pictures, or pictures alone.
@@ -37,6 +41,11 @@ public:
     QAction* FileClose;
     QAction* FileExit;
     // Account (also the tree's pop-up)
+    QAction* AccountAdd;
+    QAction* AccountProperties;
+    QAction* AccountDelete;
+    QAction* AccountManager;
+    QAction* AccountImport;
     QAction* AccountCheck;
     QAction* AccountStop;
     QAction* AccountClearDeleted;
@@ -63,6 +72,14 @@ public:
     QAction* SortDescending;
     std::array<QAction*, 3> SenderMode;
     QAction* ViewRefresh;
+    // Tools
+    QAction* ToolsDefaultAccountProperties;
+    QAction* ToolsMailProgramManager;
+    QAction* ToolsWebpageManager;
+    QAction* ToolsSearchMailPrograms;
+    QAction* ToolsRunDefaultMailProgram;
+    QMenu* ToolsRunMenu;
+    QMenu* ToolsBrowseMenu;
     // Rules
     QAction* RulesFilters;
     QAction* RulesFriends;
@@ -81,11 +98,13 @@ public:
     QAction* ToolHelp;
 
     QMenu* ViewMenu;
+    QMenu* ToolsMenu;
     QMenu* AccountPopup;
     QMenu* TabPopup;
 
 Q_SIGNALS:
     void CheckAccountChosen(std::int32_t id);
+    void ProgramChosen(std::int32_t id);
 
 private:
     QAction* Add(QMenu* menu, const char* name, const char* caption, const char* hint);

@@ -211,6 +211,8 @@ void TfrmMain::ConnectCommands()
             [this] { ClearServerInbox(Form->tvwAccountView->SelectedAccount()); });
     connect(a.AccountClearDeleted, &QAction::triggered, this, [this] { ClearFolder(kDeletedFolder); });
     connect(a.AccountClearKilled, &QAction::triggered, this, [this] { ClearFolder(kKilledFolder); });
+    ConnectAccountCommands();
+    ConnectProgramCommands();
     connect(a.TabCheck, &QAction::triggered, this, [this] { CheckAccount(Form->pgctrCheckStatus->CurrentAccount()); });
     connect(a.TabStop, &QAction::triggered, this, [this] { StopAccount(Form->pgctrCheckStatus->CurrentAccount()); });
     connect(a.TabForceStop, &QAction::triggered, this,

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QLabel;
 class TCheckAccounts;
@@ -40,6 +41,12 @@ public:
     TMessageListModel& MessageModel() { return *Model; }
     TMainActions& Actions() { return *Commands; }
     TMessageActions& MessageActions() { return *MessageCommands; }
+
+    // The window catches up with accounts that became active (added or activated),
+    // stopped being active (deleted or deactivated), or changed and stay active.
+    void AccountsAdded(const std::vector<std::int32_t>& ids);
+    void AccountsChanged(const std::vector<std::int32_t>& ids);
+    void AccountsRemoved(const std::vector<std::int32_t>& ids);
 
     // The check host.
     void ShowStatus(std::int32_t accountId, const std::string& text, bool error) override;
@@ -94,6 +101,17 @@ private:
     void SortBy(int column, bool descending);
     void HeaderClicked(int column);
     void SetSenderMode(int mode);
+    // The account dialogs (main_window_accounts.cpp).
+    void ConnectAccountCommands();
+    void AddAccount();
+    void ShowAccountProperties(std::int32_t id);
+    void DeleteAccount(std::int32_t id);
+    void ShowAccountManager();
+    void AccountListChanged();
+    // Mail programs and web pages (main_window_programs.cpp).
+    void ConnectProgramCommands();
+    void RebuildRunBrowseMenus();
+    void RunDefaultMailProgram();
     // A question of this window (caption string 1108, Yes and No); true for Yes.
     bool Ask(const QString& text);
     // The rule managers and the friend import, only while no check runs.

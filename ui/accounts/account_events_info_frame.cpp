@@ -1,0 +1,128 @@
+#include "ui/accounts/account_events_info_frame.h"
+
+#include "app/global_names.h"
+#include "app/utilities.h"
+#include "platform/sound_player.h"
+#include "ui/accounts/input_error.h"
+#include "ui/common/byte_limit_validator.h"
+#include "ui/common/qt_text.h"
+#include "ui_account_events_info_frame.h"
+
+#include <QFileDialog>
+#include <QSignalBlocker>
+
+namespace {
+
+// The summary's labels per event: whether a sound plays, and which.
+constexpr int kSummaryLabels[kMailEventCount][2] = {{1019, 1020}, {1170, 1171}, {1172, 1173}, {1174, 1175}, {1176, 1177}};
+
+} // namespace
+
+TfraAccountEventsInfo::TfraAccountEventsInfo(QWidget* parent)
+    : QWidget(parent), Form(std::make_unique<Ui::TfraAccountEventsInfo>())
+{
+    Form->setupUi(this);
+    QFont bold = Form->lblActionsTitle->font();
+    bold.setBold(true);
+    Form->lblActionsTitle->setFont(bold);
+    LimitBytes(Form->edtSoundFile, TGeneralAccountProperties::kSoundFileSize - 1);
+    connect(Form->lstEvents, &QListWidget::currentRowChanged, this, &TfraAccountEventsInfo::EventSelected);
+    connect(Form->btnSoundFileBrowse, &QPushButton::clicked, this, &TfraAccountEventsInfo::btnSoundFileBrowseClick);
+    connect(Form->btnSoundFileTest, &QPushButton::clicked, this, &TfraAccountEventsInfo::btnSoundFileTestClick);
+}
+
+TfraAccountEventsInfo::~TfraAccountEventsInfo() = default;
+
+void TfraAccountEventsInfo::Load(const TGeneralAccountProperties& properties)
+{
+    Work.CopyEventsFrom(properties);
+    for (int event = 0; event < kMailEventCount; ++event)
+        Loaded[event] = NormalizeFileName(Work.SoundFile(event));
+    QSignalBlocker blocker(Form->lstEvents);
+    Form->lstEvents->setCurrentRow(0);
+    ShowEvent(0);
+}
+
+void TfraAccountEventsInfo::ShowEvent(int event)
+{
+    Shown = event;
+    const auto& block = Work.Events[event];
+    Form->lblActionsTitle->setText(MessageText(1178, {FromQString(Form->lstEvents->item(event)->text())}));
+    Form->chkPlaySound->setChecked(block.PlaySound);
+    Form->edtSoundFile->setText(ToQString(Work.SoundFile(event)));
+    Form->chkRunMailProgram->setChecked(block.RunMailProgram);
+    Form->chkBrowseWebpage->setChecked(block.BrowseWebpage);
+}
+
+bool TfraAccountEventsInfo::Validate()
+{
+    const std::string sound = NormalizeFileName(FromQString(Form->edtSoundFile->text().trimmed()));
+    Form->edtSoundFile->setText(ToQString(sound));
+    if (!sound.empty() && !FileExists(sound) && sound != Loaded[Shown]) {
+        ShowInputError(Form->edtSoundFile, MessageText(1012, {sound}));
+        return false;
+    }
+    return true;
+}
+
+void TfraAccountEventsInfo::StoreEvent()
+{
+    auto& block = Work.Events[Shown];
+    Work.SetSoundFile(Shown, NormalizeFileName(FromQString(Form->edtSoundFile->text().trimmed())));
+    block.PlaySound = Form->chkPlaySound->isChecked();
+    block.RunMailProgram = Form->chkRunMailProgram->isChecked();
+    block.BrowseWebpage = Form->chkBrowseWebpage->isChecked();
+}
+
+void TfraAccountEventsInfo::EventSelected(int row)
+{
+    if (row < 0 || row == Shown)
+        return;
+    if (!Validate()) {
+        QSignalBlocker blocker(Form->lstEvents);
+        Form->lstEvents->setCurrentRow(Shown);
+        Form->edtSoundFile->setFocus();
+        return;
+    }
+    StoreEvent();
+    ShowEvent(row);
+}
+
+void TfraAccountEventsInfo::Save(TGeneralAccountProperties& properties)
+{
+    StoreEvent();
+    properties.CopyEventsFrom(Work);
+}
+
+void TfraAccountEventsInfo::Summary(QStringList& lines)
+{
+    StoreEvent();
+    for (int event = 0; event < kMailEventCount; ++event) {
+        const bool play = Work.Events[event].PlaySound;
+        lines << MessageText(kSummaryLabels[event][0]) + MessageText(play ? 1023 : 1024);
+        if (play)
+            lines << MessageText(kSummaryLabels[event][1]) + ToQString(Work.SoundFile(event));
+    }
+}
+
+void TfraAccountEventsInfo::btnSoundFileBrowseClick()
+{
+    const QString filter = MessageText(1025) + " (*.wav *.WAV);;" + MessageText(1026) + " (*)";
+    QString start = Form->edtSoundFile->text();
+    if (start.isEmpty())
+        start = ToQString(HomePath(kSoundsFolder));
+    const QString path = QFileDialog::getOpenFileName(this, QString(), start, filter, nullptr, QFileDialog::ReadOnly);
+    if (!path.isEmpty())
+        Form->edtSoundFile->setText(path);
+}
+
+void TfraAccountEventsInfo::btnSoundFileTestClick()
+{
+    if (!Validate())
+        return;
+    if (Form->edtSoundFile->text().isEmpty()) {
+        ShowInputHint(Form->edtSoundFile, MessageText(1027));
+        return;
+    }
+    PlaySoundsInOrder({FromQString(Form->edtSoundFile->text())});
+}

@@ -1,0 +1,128 @@
+#include "ui/import/import_accounts_wizard.h"
+
+#include "import/import_accounts_from_internet_account.h"
+#include "import/import_accounts_from_thunderbird.h"
+#include "ui/accounts/account_properties_dialog.h"
+#include "ui/common/busy_cursor.h"
+#include "ui/common/pictures.h"
+#include "ui/common/qt_text.h"
+#include "ui_import_accounts_wizard.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+enum { kSourcePage, kSelectPage, kFinishPage };
+
+} // namespace
+
+TfrmImportAccountsWizard::TfrmImportAccountsWizard(QWidget* parent)
+    : QDialog(parent), Form(std::make_unique<Ui::TfrmImportAccountsWizard>())
+{
+    Form->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    Form->imgLogo->setPixmap(Picture("logo").pixmap(48, 48));
+    Form->lvwAccount->setHeaderLabels(
+        {QStringLiteral("帐户名称"), QStringLiteral("接收邮件服务器地址"), QStringLiteral("登录帐户名")});
+    Form->lvwAccount->setColumnWidth(0, 160);
+    Form->lvwAccount->setColumnWidth(1, 180);
+    connect(Form->btnNext, &QPushButton::clicked, this, &TfrmImportAccountsWizard::btnNextClick);
+    connect(Form->btnPrevious, &QPushButton::clicked, this,
+            [this] { ShowPage(Form->pgsWizard->currentIndex() - 1); });
+    connect(Form->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ShowPage(kSourcePage);
+}
+
+TfrmImportAccountsWizard::~TfrmImportAccountsWizard() = default;
+
+void TfrmImportAccountsWizard::ShowPage(int page)
+{
+    Form->pgsWizard->setCurrentIndex(page);
+    Form->btnPrevious->setEnabled(page > kSourcePage);
+    Form->btnNext->setText(MessageText(page == kFinishPage ? 1003 : 1002));
+    Form->lblPasswordHint->setVisible(!PasswordsIncluded);
+    Form->chkSetPasswordNow->setVisible(!PasswordsIncluded);
+}
+
+bool TfrmImportAccountsWizard::CollectAccounts()
+{
+    std::string source;
+    if (Form->optRegistryFile->isChecked()) {
+        const QString file =
+            QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("注册表文件 (*.reg);;所有文件 (*)"));
+        if (file.isEmpty())
+            return false;
+        source = FromQString(file);
+    } else if (Form->optThunderbird->isChecked()) {
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Thunderbird 配置文件夹（包含 profiles.ini）"), QDir::homePath() + "/.thunderbird");
+        if (folder.isEmpty())
+            return false;
+        source = FromQString(folder);
+    }
+    // The importer holds the accounts file: one at a time.
+    Importer.reset();
+    if (Form->optThunderbird->isChecked())
+        Importer = std::make_unique<TImportAccountsFromThunderbird>();
+    else
+        Importer = std::make_unique<TImportAccountsFromInternetAccount>();
+    TBusyCursor busy;
+    Found.clear();
+    Importer->Collect(source, Found, PasswordsIncluded);
+    if (Found.empty()) {
+        QMessageBox::warning(this, AppTitle(), QStringLiteral("没有找到需要导入的邮件帐户！"));
+        return false;
+    }
+    Form->lvwAccount->clear();
+    for (std::size_t i = 0; i < Found.size(); ++i) {
+        auto* item = new QTreeWidgetItem(Form->lvwAccount);
+        item->setText(0, ToQString(Found[i].AccountName));
+        item->setText(1, ToQString(Found[i].IncomingHost));
+        item->setText(2, ToQString(Found[i].IncomingUserName));
+        item->setCheckState(0, Qt::Checked);
+        item->setData(0, Qt::UserRole, int(i));
+    }
+    return true;
+}
+
+void TfrmImportAccountsWizard::btnNextClick()
+{
+    switch (Form->pgsWizard->currentIndex()) {
+    case kSourcePage:
+        if (CollectAccounts())
+            ShowPage(kSelectPage);
+        break;
+    case kSelectPage:
+        for (int i = 0; i < Form->lvwAccount->topLevelItemCount(); ++i)
+            if (Form->lvwAccount->topLevelItem(i)->checkState(0) == Qt::Checked) {
+                ShowPage(kFinishPage);
+                return;
+            }
+        QMessageBox::warning(this, AppTitle(), QStringLiteral("请选择一个您将要导入本软件的邮件帐户。"));
+        break;
+    default:
+        Finish();
+    }
+}
+
+void TfrmImportAccountsWizard::Finish()
+{
+    {
+        TBusyCursor busy;
+        for (int i = 0; i < Form->lvwAccount->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = Form->lvwAccount->topLevelItem(i);
+            TAccountRecord& account = Found[item->data(0, Qt::UserRole).toInt()];
+            if (item->checkState(0) == Qt::Checked && Importer->AddAccount(account))
+                Added.push_back(account.Id);
+        }
+        Importer->Flush();
+        Importer.reset();
+    }
+    if (!PasswordsIncluded && Form->chkSetPasswordNow->isChecked())
+        for (std::int32_t id : Added) {
+            TfrmAccountProperties properties(this, true, id);
+            properties.exec();
+        }
+    accept();
+}
