@@ -57,6 +57,9 @@ int Run(TQuorvixApplication& app, TInstanceLock& lock)
     auto window = std::make_unique<TfrmMain>();
     SetFatalErrorHandler([&window](const std::string& text) { window->EndWithFatalError(ToQString(text)); });
     app.SetCheckingProbe([&window] { return window->CheckRunning(); });
+    // The window ends the program once its exit sequence has run, also while hidden.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(window.get(), &TfrmMain::Exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (minimised)
         window->showMinimized();
     else

@@ -89,6 +89,17 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ViewRefresh = Add(ViewMenu, "actnViewRefresh", "刷新(&R)", "重新读取当前邮件列表");
     ViewRefresh->setShortcut(QKeySequence::Refresh);
 
+    ToolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
+    ToolsMenu->setObjectName("mnuTools");
+    ToolsStartWithSystem = AddToggle(ToolsMenu, "actnToolsStartWithSystem", "系统启动时自动运行(&L)",
+                                     "登录桌面时自动启动本程序");
+    ToolsMinimizeOnStartup = AddToggle(ToolsMenu, "actnToolsMinimizeOnStartup", "启动时最小化(&M)",
+                                       "启动时不显示主窗口");
+    ToolsPopupOnNewMail = AddToggle(ToolsMenu, "actnToolsPopupOnNewMail", "检查到新邮件时弹出窗口提示(&P)",
+                                    "检查到新邮件时弹出提示窗口");
+    ToolsMenu->addSeparator();
+    ToolsSuspend = AddToggle(ToolsMenu, "actnToolsSuspend", "暂停自动检查邮件(&S)", "暂停或恢复定时检查邮件");
+
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
     HelpContents = Add(help, "actnHelpContents", "帮助主题(&C)", "打开帮助");

@@ -61,6 +61,11 @@ public:
     QAction* SortDescending;
     std::array<QAction*, 3> SenderMode;
     QAction* ViewRefresh;
+    // Tools
+    QAction* ToolsStartWithSystem;
+    QAction* ToolsMinimizeOnStartup;
+    QAction* ToolsPopupOnNewMail;
+    QAction* ToolsSuspend;
     // Help
     QAction* HelpContents;
     QAction* HelpQuickStart;
@@ -72,6 +77,7 @@ public:
     QAction* ToolHelp;
 
     QMenu* ViewMenu;
+    QMenu* ToolsMenu;
     QMenu* AccountPopup;
     QMenu* TabPopup;
 

@@ -9,18 +9,24 @@
 #include "ui/common/help.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
+#include "ui/main/exit_file_work.h"
+#include "ui/main/exit_signals.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
+#include "ui/main/schedule_timer.h"
 #include "ui/main/window_placement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -72,7 +78,6 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Form->stsbrMain->addWidget(CountsPanel);
     Form->stsbrMain->addWidget(NextCheckPanel);
     Form->stsbrMain->addWidget(OperationPanel, 1);
-    NextCheckPanel->setText(MessageText(1054, {LoadMessageText(1106)}));
 
     Commands = new TMainActions(*this, *Form->tlbrMain);
     MessageViews = new TMessageViews(*Form->tvwAccountView, *folders, *Form->lvwMessageView, *Model, this);
@@ -80,6 +85,8 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Checks = std::make_unique<TCheckAccounts>(*this);
     MessageViews->SetBatchStartTime([this] { return Checks->BatchStartTime(); });
     Form->pgctrCheckStatus->AddAccount(TAccountMap::kAllAccounts, std::string());
+    ScheduleTimer = new TScheduleTimer(this);
+    ScheduleTimer->LoadSettings();
 
     {
         TSettings settings;
@@ -95,6 +102,10 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
         Form->tvwAccountView->SelectNodeIndex(0);
     Initialising = false;
     NodeSelected();
+    ScheduleTimer->Reevaluate();
+    UpdateNextCheckPanel();
+    // Once the event loop runs, so that the window is up before the first check.
+    QTimer::singleShot(0, this, [this] { CheckAtStartup(); });
 }
 
 TfrmMain::~TfrmMain()
@@ -115,8 +126,10 @@ void TfrmMain::BuildAccounts()
             accounts.ReadNext(account);
             if (!accounts.Stream.Good() || !account.IsValid())
                 break;
-            if (account.Active)
+            if (account.Active) {
                 active.emplace_back(account.Id, account.AccountName);
+                ScheduleTimer->Schedule().SetAccount(account);
+            }
             accounts.GoToNext();
         }
         accounts.EndScan();
@@ -189,7 +202,13 @@ void TfrmMain::ConnectCommands()
         Form->pgctrCheckStatus->addAction(action);
     }
     connect(a.FileClose, &QAction::triggered, this, [this] { showMinimized(); });
-    connect(a.FileExit, &QAction::triggered, this, [this] { close(); });
+    connect(a.FileExit, &QAction::triggered, this, [this] { ExitProgram(); });
+    connect(new TExitSignals(this), &TExitSignals::Requested, this, [this] { ExitProgram(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { ExitProgram(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!Closing)
+            RunExitSequence();
+    });
 
     connect(Form->tvwAccountView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QTreeWidgetItem* item = Form->tvwAccountView->itemAt(at))
@@ -225,6 +244,19 @@ void TfrmMain::ConnectCommands()
     for (int i = 0; i < 3; ++i)
         connect(a.SenderMode[i], &QAction::triggered, this, [this, i] { SetSenderMode(i); });
     connect(a.ViewRefresh, &QAction::triggered, this, [this] { MessageViews->FillMessageList(); });
+
+    connect(ScheduleTimer, &TScheduleTimer::Due, this,
+            [this](const std::vector<std::int32_t>& ids) { CheckScheduled(ids); });
+    connect(a.ToolsMenu, &QMenu::aboutToShow, this, [this] { ApplyToolsToggles(); });
+    connect(a.ToolsSuspend, &QAction::toggled, this, [this](bool on) {
+        ScheduleTimer->SetSuspended(on);
+        UpdateNextCheckPanel();
+    });
+    connect(a.ToolsMinimizeOnStartup, &QAction::toggled, this,
+            [](bool on) { TSettings().SetMinimizeOnStartup(on); });
+    connect(a.ToolsPopupOnNewMail, &QAction::toggled, this,
+            [](bool on) { TSettings().SetPopupMessageBoxWhenNewMailComes(on); });
+    connect(a.ToolsStartWithSystem, &QAction::toggled, this, [](bool on) { TSettings().SetStartWithSystem(on); });
 
     connect(a.HelpContents, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.ToolHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
@@ -366,6 +398,18 @@ void TfrmMain::ApplyFontSize()
     Form->pnlMessagePreview->SetFontSize(size);
 }
 
+void TfrmMain::ApplyToolsToggles()
+{
+    TSettings settings;
+    TMainActions& a = *Commands;
+    const QSignalBlocker blockers[] = {QSignalBlocker(a.ToolsStartWithSystem), QSignalBlocker(a.ToolsMinimizeOnStartup),
+                                       QSignalBlocker(a.ToolsPopupOnNewMail), QSignalBlocker(a.ToolsSuspend)};
+    a.ToolsStartWithSystem->setChecked(settings.StartWithSystem());
+    a.ToolsMinimizeOnStartup->setChecked(settings.MinimizeOnStartup());
+    a.ToolsPopupOnNewMail->setChecked(settings.PopupMessageBoxWhenNewMailComes());
+    a.ToolsSuspend->setChecked(settings.Suspend());
+}
+
 // --- lists ---
 
 void TfrmMain::NodeSelected()
@@ -474,6 +518,31 @@ void TfrmMain::UpdateCommands()
     const TCommandContext node = ContextOf(Form->tvwAccountView->SelectedAccount(), Form->tvwAccountView->SelectedKind());
     const TCommandContext tab = ContextOf(Form->pgctrCheckStatus->CurrentAccount(), kAccountNode);
     Commands->UpdateEnabling(node, tab);
+}
+
+void TfrmMain::UpdateNextCheckPanel()
+{
+    NextCheckPanel->setText(ScheduleTimer->NextCheckText(!MessageViews->Accounts().Ids().empty()));
+}
+
+void TfrmMain::CheckAtStartup()
+{
+    if (Closing)
+        return;
+    std::vector<TCheckAccountParas> requests;
+    for (std::int32_t id : ScheduleTimer->Schedule().StartupAccounts(TSettings().CheckAllOnStartup()))
+        requests.emplace_back(id, true, false);
+    if (!requests.empty())
+        Checks->Check(requests);
+}
+
+void TfrmMain::CheckScheduled(const std::vector<std::int32_t>& ids)
+{
+    std::vector<TCheckAccountParas> requests;
+    for (std::int32_t id : ids)
+        requests.emplace_back(id, true, false);
+    Checks->Check(requests);
+    UpdateNextCheckPanel();
 }
 
 void TfrmMain::CheckAccount(std::int32_t id)
@@ -598,21 +667,36 @@ void TfrmMain::EndWithFatalError(const QString& text)
     MessageBoxShowing = true;
     QMessageBox::critical(this, AppTitle(), text);
     MessageBoxShowing = false;
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { ExitProgram(); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::ExitProgram()
+{
+    if (Closing)
+        return;
+    RunExitSequence();
+    close();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    if (Closing) {
-        event->accept();
-        return;
-    }
+    if (!Closing)
+        RunExitSequence();
+    event->accept();
+}
+
+void TfrmMain::RunExitSequence()
+{
     Closing = true;
+    ScheduleTimer->Stop();
     SaveLayout();
     {
+        // The wait lets the event loop run: the threads' calls into the window go on.
         TBusyCursor busy;
         Checks->StopAllAndWait();
     }
+    Model->SetRows({});
     MessageViews->Accounts().WriteCounts();
-    event->accept();
+    TidyFilesOnExit(MessageViews->Accounts());
+    Q_EMIT Exited();
 }

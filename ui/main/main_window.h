@@ -14,6 +14,7 @@ class TSettings;
 class TMainActions;
 class TMessageListModel;
 class TMessageViews;
+class TScheduleTimer;
 namespace Ui {
 class TfrmMain;
 }
@@ -33,11 +34,15 @@ public:
     void EndWithFatalError(const QString& text);
     // Whether a check is running or queued.
     bool CheckRunning() const;
+    // Closes the window for good: the exit sequence runs and Exited follows. Also on
+    // SIGTERM, SIGINT and the end of the desktop session.
+    void ExitProgram();
 
     TCheckAccounts& Scheduler() { return *Checks; }
     TMessageViews& Views() { return *MessageViews; }
     TMessageListModel& MessageModel() { return *Model; }
     TMainActions& Actions() { return *Commands; }
+    TScheduleTimer& Timer() { return *ScheduleTimer; }
 
     // The check host.
     void ShowStatus(std::int32_t accountId, const std::string& text, bool error) override;
@@ -58,6 +63,10 @@ public:
     void UpdateToolbar() override;
     int MaxCheckingThreadCount() const override { return MaxThreads; }
 
+Q_SIGNALS:
+    // The exit sequence has run; the program can end.
+    void Exited();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -72,6 +81,11 @@ private:
     void ApplyViewSettings();
     void ApplyFontSize();
     void ToggleView(void (TSettings::*save)(const bool&), bool on);
+    void ApplyToolsToggles();
+    void UpdateNextCheckPanel();
+    void CheckAtStartup();
+    void CheckScheduled(const std::vector<std::int32_t>& ids);
+    void RunExitSequence();
 
     void NodeSelected();
     void ListShown(bool messages);
@@ -96,6 +110,7 @@ private:
     TMessageViews* MessageViews;
     TMainActions* Commands;
     std::unique_ptr<TCheckAccounts> Checks;
+    TScheduleTimer* ScheduleTimer;
     QLabel* CountsPanel;
     QLabel* NextCheckPanel;
     QLabel* OperationPanel;
