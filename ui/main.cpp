@@ -60,10 +60,14 @@ int Run(TQuorvixApplication& app, TInstanceLock& lock)
     // The window ends the program once its exit sequence has run, also while hidden.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(window.get(), &TfrmMain::Exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (minimised)
-        window->showMinimized();
-    else
-        window->show();
+    // Start-minimised hides the window in the tray; without a tray it goes to the task
+    // bar, so that the user always has a window.
+    if (!window->HiddenInTray()) {
+        if (minimised)
+            window->showMinimized();
+        else
+            window->show();
+    }
     const int code = app.exec();
     SetFatalErrorHandler(nullptr);
     app.SetCheckingProbe(nullptr);

@@ -44,3 +44,20 @@ TToolbarCommands ToolbarCommands(const TCommandContext& c)
     commands.AddRuleOrFriend = c.SelectedRows == 1 && c.Kind != kAccountNode && !c.CheckRunning && !c.Busy;
     return commands;
 }
+
+TTrayCommands TrayCommands(const TTrayContext& c)
+{
+    TTrayCommands t;
+    t.CheckAll = c.Commands.ActiveAccounts > 0 && c.Ready && !c.Commands.Busy;
+    t.Stop = c.Commands.CheckRunning;
+    t.OpenShown = c.Hidden;
+    t.CloseShown = !c.Hidden;
+    if (c.Hidden) {
+        t.Open = c.Ready;
+        t.Exit = c.Ready && c.ExitEnabled;
+    } else {
+        t.Close = c.WindowActive;
+        t.Exit = c.WindowActive && c.ExitEnabled;
+    }
+    return t;
+}

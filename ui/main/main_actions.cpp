@@ -107,6 +107,19 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
     HelpFaq = Add(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
 
+    TrayMenu = new QMenu(&window);
+    TrayMenu->setObjectName("pmnuTrayIcon");
+    TrayCheckAll = Add(TrayMenu, "actnTrayCheckAll", "检查所有邮件帐户(&A)", "检查所有邮件帐户上的邮件");
+    TrayCheckAccountMenu = TrayMenu->addMenu(QStringLiteral("检查邮件帐户(&C)"));
+    TrayStopAll = Add(TrayMenu, "actnTrayStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
+    TrayMenu->addSeparator();
+    TraySuspend = AddToggle(TrayMenu, "actnTraySuspend", "暂停自动检查邮件(&U)", "暂停或恢复定时检查邮件");
+    TrayMenu->addSeparator();
+    TrayHelp = Add(TrayMenu, "actnTrayHelp", "帮助(&H)", "打开帮助");
+    TrayOpen = Add(TrayMenu, "actnTrayOpen", "打开(&P)", "显示主窗口");
+    TrayClose = Add(TrayMenu, "actnTrayClose", "关闭(&L)", "隐藏主窗口，程序继续运行");
+    TrayExit = Add(TrayMenu, "actnTrayExit", "退出(&X)", "退出程序");
+
     TabPopup = new QMenu(&window);
     TabPopup->setObjectName("pmnuCheckStatus");
     TabCheck = Add(TabPopup, "actnCheckStatusCheck", "检查邮件(&H)", "检查此邮件帐户上的邮件");
@@ -161,6 +174,7 @@ void TMainActions::SetCheckAccounts(const std::vector<std::pair<std::int32_t, st
 {
     FillCheckMenu(FileCheckAccountMenu, accounts);
     FillCheckMenu(ToolCheckAccountMenu, accounts);
+    FillCheckMenu(TrayCheckAccountMenu, accounts);
 }
 
 void TMainActions::FillCheckMenu(QMenu* menu, const std::vector<std::pair<std::int32_t, std::string>>& accounts)
@@ -211,4 +225,19 @@ void TMainActions::ShowToolbarCaptions(bool on)
 {
     Toolbar.setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     Toolbar.setIconSize(on ? QSize(24, 24) : QSize(16, 16));
+}
+
+void TMainActions::UpdateTrayEnabling(const TTrayContext& context, bool suspended)
+{
+    const TTrayCommands tray = TrayCommands(context);
+    TrayCheckAll->setEnabled(tray.CheckAll);
+    TrayCheckAccountMenu->setEnabled(tray.CheckAll && !TrayCheckAccountMenu->isEmpty());
+    TrayStopAll->setEnabled(tray.Stop);
+    TrayOpen->setVisible(tray.OpenShown);
+    TrayOpen->setEnabled(tray.Open);
+    TrayClose->setVisible(tray.CloseShown);
+    TrayClose->setEnabled(tray.Close);
+    TrayExit->setEnabled(tray.Exit);
+    const QSignalBlocker blocker(TraySuspend);
+    TraySuspend->setChecked(suspended);
 }

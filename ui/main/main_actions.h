@@ -30,6 +30,7 @@ public:
     void UpdateEnabling(const TCommandContext& node, const TCommandContext& tab);
     // Captions under the tool bar's pictures, or pictures alone.
     void ShowToolbarCaptions(bool on);
+    void UpdateTrayEnabling(const TTrayContext& context, bool suspended);
 
     // File
     QAction* FileCheckAll;
@@ -76,8 +77,18 @@ public:
     QAction* ToolStop;
     QAction* ToolHelp;
 
+    // The tray icon's menu
+    QAction* TrayCheckAll;
+    QAction* TrayStopAll;
+    QAction* TraySuspend;
+    QAction* TrayHelp;
+    QAction* TrayOpen;
+    QAction* TrayClose;
+    QAction* TrayExit;
+
     QMenu* ViewMenu;
     QMenu* ToolsMenu;
+    QMenu* TrayMenu;
     QMenu* AccountPopup;
     QMenu* TabPopup;
 
@@ -93,6 +104,7 @@ private:
     QToolBar& Toolbar;
     QMenu* FileCheckAccountMenu;
     QMenu* ToolCheckAccountMenu;
+    QMenu* TrayCheckAccountMenu;
     QMenu* AccountAdvancedMenu;
     QMenu* TabAdvancedMenu;
     QAction* AccountAdvancedSeparator;

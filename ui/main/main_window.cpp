@@ -15,6 +15,8 @@
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
 #include "ui/main/schedule_timer.h"
+#include "ui/main/tray_host.h"
+#include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
 
 #include <QApplication>
@@ -87,6 +89,9 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Form->pgctrCheckStatus->AddAccount(TAccountMap::kAllAccounts, std::string());
     ScheduleTimer = new TScheduleTimer(this);
     ScheduleTimer->LoadSettings();
+    TrayIcon = new TTrayIcon(MakeTrayHost(), Commands->TrayMenu, this);
+    TrayIcon->ShowStarting(Scheduled());
+    Hidden = TSettings().MinimizeOnStartup() && TrayIcon->Available();
 
     {
         TSettings settings;
@@ -104,6 +109,7 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     NodeSelected();
     ScheduleTimer->Reevaluate();
     UpdateNextCheckPanel();
+    TrayIcon->ShowIdle(false, Scheduled());
     // Once the event loop runs, so that the window is up before the first check.
     QTimer::singleShot(0, this, [this] { CheckAtStartup(); });
 }
@@ -201,7 +207,7 @@ void TfrmMain::ConnectCommands()
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         Form->pgctrCheckStatus->addAction(action);
     }
-    connect(a.FileClose, &QAction::triggered, this, [this] { showMinimized(); });
+    connect(a.FileClose, &QAction::triggered, this, [this] { HideToTray(); });
     connect(a.FileExit, &QAction::triggered, this, [this] { ExitProgram(); });
     connect(new TExitSignals(this), &TExitSignals::Requested, this, [this] { ExitProgram(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { ExitProgram(); });
@@ -248,10 +254,19 @@ void TfrmMain::ConnectCommands()
     connect(ScheduleTimer, &TScheduleTimer::Due, this,
             [this](const std::vector<std::int32_t>& ids) { CheckScheduled(ids); });
     connect(a.ToolsMenu, &QMenu::aboutToShow, this, [this] { ApplyToolsToggles(); });
-    connect(a.ToolsSuspend, &QAction::toggled, this, [this](bool on) {
-        ScheduleTimer->SetSuspended(on);
-        UpdateNextCheckPanel();
-    });
+    connect(a.ToolsSuspend, &QAction::toggled, this, [this](bool on) { SetSuspended(on); });
+    connect(a.TraySuspend, &QAction::toggled, this, [this](bool on) { SetSuspended(on); });
+    connect(a.TrayMenu, &QMenu::aboutToShow, this, [this] { UpdateTrayMenu(); });
+    connect(a.TrayCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.TrayStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
+    connect(a.TrayHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
+    connect(a.TrayOpen, &QAction::triggered, this, [this] { RestoreFromTray(); });
+    connect(a.TrayClose, &QAction::triggered, this, [this] { HideToTray(); });
+    connect(a.TrayExit, &QAction::triggered, this, [this] { ExitProgram(); });
+    TrayIcon->Host().Clicked = [this] {
+        if (Hidden && !Closing)
+            RestoreFromTray();
+    };
     connect(a.ToolsMinimizeOnStartup, &QAction::toggled, this,
             [](bool on) { TSettings().SetMinimizeOnStartup(on); });
     connect(a.ToolsPopupOnNewMail, &QAction::toggled, this,
@@ -525,6 +540,49 @@ void TfrmMain::UpdateNextCheckPanel()
     NextCheckPanel->setText(ScheduleTimer->NextCheckText(!MessageViews->Accounts().Ids().empty()));
 }
 
+bool TfrmMain::Scheduled() const
+{
+    return ScheduleTimer->Schedule().Exists();
+}
+
+void TfrmMain::SetSuspended(bool on)
+{
+    ScheduleTimer->SetSuspended(on);
+    UpdateNextCheckPanel();
+    TrayIcon->ShowIdle(CheckRunning(), Scheduled());
+}
+
+void TfrmMain::HideToTray()
+{
+    if (!TrayIcon->Available()) {
+        showMinimized();
+        return;
+    }
+    Hidden = true;
+    hide();
+}
+
+void TfrmMain::RestoreFromTray()
+{
+    Hidden = false;
+    TrayIcon->ShowIdle(CheckRunning(), Scheduled());
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::UpdateTrayMenu()
+{
+    TTrayContext context;
+    context.Commands = ContextOf(TAccountMap::kAllAccounts, kAccountNode);
+    context.Ready = QApplication::activeModalWidget() == nullptr;
+    context.Hidden = Hidden;
+    context.WindowActive = isActiveWindow() && QApplication::activeModalWidget() == nullptr;
+    context.ExitEnabled = Commands->FileExit->isEnabled();
+    Commands->UpdateTrayEnabling(context, TSettings().Suspend());
+}
+
 void TfrmMain::CheckAtStartup()
 {
     if (Closing)
@@ -652,6 +710,21 @@ void TfrmMain::ShowBatchSummary(const std::string& text)
     UpdateCommands();
 }
 
+void TfrmMain::ShowTrayBusy()
+{
+    TrayIcon->ShowIdle(true, Scheduled());
+}
+
+void TfrmMain::ShowTrayIdle()
+{
+    TrayIcon->ShowIdle(false, Scheduled());
+}
+
+void TfrmMain::ReportNewMailInTray(const TCheckAccountResults& results)
+{
+    TrayIcon->ReportNewMail(results, Scheduled());
+}
+
 void TfrmMain::UpdateToolbar()
 {
     UpdateCommands();
@@ -680,6 +753,12 @@ void TfrmMain::ExitProgram()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // The close box hides to the tray; without a tray it ends the program.
+    if (!Closing && TrayIcon->Available()) {
+        HideToTray();
+        event->ignore();
+        return;
+    }
     if (!Closing)
         RunExitSequence();
     event->accept();
@@ -690,6 +769,7 @@ void TfrmMain::RunExitSequence()
     Closing = true;
     ScheduleTimer->Stop();
     SaveLayout();
+    TrayIcon->ShowExiting(Scheduled());
     {
         // The wait lets the event loop run: the threads' calls into the window go on.
         TBusyCursor busy;

@@ -15,6 +15,7 @@ class TMainActions;
 class TMessageListModel;
 class TMessageViews;
 class TScheduleTimer;
+class TTrayIcon;
 namespace Ui {
 class TfrmMain;
 }
@@ -43,6 +44,11 @@ public:
     TMessageListModel& MessageModel() { return *Model; }
     TMainActions& Actions() { return *Commands; }
     TScheduleTimer& Timer() { return *ScheduleTimer; }
+    TTrayIcon& Tray() { return *TrayIcon; }
+    // Hides the window to the tray; without a tray it is minimised to the task bar.
+    void HideToTray();
+    // Shows the window hidden in the tray again.
+    void RestoreFromTray();
 
     // The check host.
     void ShowStatus(std::int32_t accountId, const std::string& text, bool error) override;
@@ -54,12 +60,15 @@ public:
     void AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags) override;
     bool NewMailPromptAllowed() const override { return false; }
     bool NewMailPromptOpen() const override { return false; }
-    bool HiddenInTray() const override { return false; }
+    bool HiddenInTray() const override { return Hidden; }
     void AddNewMailPromptLine(const std::string&) override {}
     void CheckEnded(std::int32_t, const TCheckAccountResults&) override {}
     void CheckingUnderWay(bool) override;
     void ShowBatchStarted(const std::string& text) override;
     void ShowBatchSummary(const std::string& text) override;
+    void ShowTrayBusy() override;
+    void ShowTrayIdle() override;
+    void ReportNewMailInTray(const TCheckAccountResults& results) override;
     void UpdateToolbar() override;
     int MaxCheckingThreadCount() const override { return MaxThreads; }
 
@@ -86,6 +95,9 @@ private:
     void CheckAtStartup();
     void CheckScheduled(const std::vector<std::int32_t>& ids);
     void RunExitSequence();
+    void SetSuspended(bool on);
+    void UpdateTrayMenu();
+    bool Scheduled() const;
 
     void NodeSelected();
     void ListShown(bool messages);
@@ -111,6 +123,7 @@ private:
     TMainActions* Commands;
     std::unique_ptr<TCheckAccounts> Checks;
     TScheduleTimer* ScheduleTimer;
+    TTrayIcon* TrayIcon;
     QLabel* CountsPanel;
     QLabel* NextCheckPanel;
     QLabel* OperationPanel;
@@ -121,4 +134,5 @@ private:
     bool Initialising = true;
     bool MessageBoxShowing = false;
     bool Closing = false;
+    bool Hidden = false;
 };
