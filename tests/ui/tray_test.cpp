@@ -10,13 +10,17 @@
 #include "ui/main/main_actions.h"
 #include "ui/main/main_window.h"
 #include "ui/main/message_views.h"
+#include "ui/main/new_mail_prompt.h"
 #include "ui/main/tray_icon.h"
 
 #include "integration/test_server.h"
 #include "support/fake_tray_host.h"
 #include "support/temp_home.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -36,6 +40,8 @@ private Q_SLOTS:
     void HiddenWindowGetsTheNewMailState();
     void CloseBoxHidesToTheTray();
     void WithoutATrayTheTaskBar();
+    void PromptPositions();
+    void PromptCountsDownFromTheBatchEnd();
 
 private:
     std::int32_t StartServer();
@@ -153,12 +159,19 @@ void TTrayTest::HiddenWindowGetsTheNewMailState()
     const int changes = tray.Host->IconChanges;
     QVERIFY(QTest::qWaitFor([&] { return tray.Host->IconChanges > changes + 2; }, 5000)); // it animates
 
+    // PopupMessageBoxWhenNewMailComes is on: the prompt tells about the account.
+    QPointer<TfrmNewMailPrompt> prompt = window.NewMailPrompt();
+    QVERIFY(prompt);
+    QCOMPARE(prompt->Lines(), MessageText(1121, {"Work", "3"}));
+    QVERIFY(prompt->Counting());
+
     Q_EMIT window.Actions().TrayMenu->aboutToShow();
     QVERIFY(window.Actions().TrayOpen->isVisible() && !window.Actions().TrayClose->isVisible());
     tray.Host->Clicked();
     QVERIFY(window.isVisible());
     QVERIFY(!window.HiddenInTray());
     QCOMPARE(window.Tray().State(), TTrayState::Idle);
+    QVERIFY(QTest::qWaitFor([&] { return prompt.isNull(); }, 2000)); // restoring closed it
     window.ExitProgram();
     QCOMPARE(window.Tray().State(), TTrayState::Exiting);
 }
@@ -199,6 +212,54 @@ void TTrayTest::WithoutATrayTheTaskBar()
     QVERIFY(!window.HiddenInTray());
     window.close();
     QCOMPARE(exited, 1);
+}
+
+void TTrayTest::PromptPositions()
+{
+    const QRect work(10, 20, 1000, 700);
+    const QSize size(300, 200);
+    const struct {
+        int Code;
+        QPoint Expected;
+    } cases[] = {{0, {360, 270}}, {1, {10, 20}}, {2, {710, 20}}, {3, {710, 520}}, {4, {10, 520}}, {9, {360, 270}}};
+    for (const auto& c : cases)
+        QCOMPARE(PromptPosition(c.Code, work, size), c.Expected);
+}
+
+// Lines gather in one prompt; its countdown starts only when the batch ends; when it
+// has closed no prompt comes back in the same batch. Its settings are saved at once, and
+// "右下角" puts it flush with the work area's corner.
+void TTrayTest::PromptCountsDownFromTheBatchEnd()
+{
+    TSettings settings;
+    settings.SetNewMailPromptWindowAutoClose(true);
+    settings.SetNewMailPromptWindowAutoCloseSeconds(1);
+    settings.SetNewMailPromptWindowPositionType(3);
+    TFakeTrayScope tray;
+    TfrmMain window;
+    window.AllowNewMailPrompt();
+    QVERIFY(window.NewMailPromptAllowed() && !window.NewMailPromptOpen());
+    window.AddNewMailPromptLine("A");
+    window.AddNewMailPromptLine("B");
+    QPointer<TfrmNewMailPrompt> prompt = window.NewMailPrompt();
+    QVERIFY(prompt);
+    QCOMPARE(prompt->Lines(), QStringLiteral("A\nB"));
+    const QRect work = prompt->screen()->availableGeometry();
+    QCOMPARE(prompt->frameGeometry().bottomRight(), work.bottomRight());
+
+    prompt->findChild<QCheckBox*>("chkStayOnTop")->setChecked(false);
+    QVERIFY(!TSettings().NewMailPromptWindowStayOnTop());
+    prompt->findChild<QComboBox*>("cboPosition")->setCurrentIndex(1);
+    QCOMPARE(TSettings().NewMailPromptWindowPositionType(), 1);
+    QCOMPARE(prompt->frameGeometry().topLeft(), work.topLeft());
+
+    QTest::qWait(1500);
+    QVERIFY(prompt && !prompt->Counting());
+    window.NewMailPromptBatchEnded();
+    QVERIFY(prompt->Counting());
+    QVERIFY(QTest::qWaitFor([&] { return prompt.isNull(); }, 5000));
+    QVERIFY(!window.NewMailPromptAllowed());
+    QVERIFY(!window.NewMailPromptOpen());
 }
 
 QTEST_MAIN(TTrayTest)

@@ -14,6 +14,7 @@
 #include "ui/main/main_actions.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
+#include "ui/main/new_mail_prompt.h"
 #include "ui/main/schedule_timer.h"
 #include "ui/main/tray_host.h"
 #include "ui/main/tray_icon.h"
@@ -565,6 +566,8 @@ void TfrmMain::HideToTray()
 void TfrmMain::RestoreFromTray()
 {
     Hidden = false;
+    if (Prompt)
+        Prompt->close();
     TrayIcon->ShowIdle(CheckRunning(), Scheduled());
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -710,6 +713,36 @@ void TfrmMain::ShowBatchSummary(const std::string& text)
     UpdateCommands();
 }
 
+bool TfrmMain::NewMailPromptOpen() const
+{
+    return Prompt != nullptr;
+}
+
+TfrmNewMailPrompt* TfrmMain::NewMailPrompt() const
+{
+    return Prompt;
+}
+
+void TfrmMain::AddNewMailPromptLine(const std::string& text)
+{
+    if (!Prompt) {
+        // The application's window, not the hidden main window's child.
+        Prompt = new TfrmNewMailPrompt;
+        connect(Prompt, &TfrmNewMailPrompt::OpenRequested, this, [this] { RestoreFromTray(); });
+        connect(Prompt, &QObject::destroyed, this, [this] { PromptAllowed = false; });
+        Prompt->show();
+        Prompt->raise();
+        Prompt->activateWindow();
+    }
+    Prompt->AddLine(ToQString(text));
+}
+
+void TfrmMain::NewMailPromptBatchEnded()
+{
+    if (Prompt)
+        Prompt->BatchEnded();
+}
+
 void TfrmMain::ShowTrayBusy()
 {
     TrayIcon->ShowIdle(true, Scheduled());
@@ -770,6 +803,7 @@ void TfrmMain::RunExitSequence()
     ScheduleTimer->Stop();
     SaveLayout();
     TrayIcon->ShowExiting(Scheduled());
+    delete Prompt;
     {
         // The wait lets the event loop run: the threads' calls into the window go on.
         TBusyCursor busy;

@@ -3,6 +3,7 @@
 #include "ui/main/command_rules.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -16,6 +17,7 @@ class TMessageListModel;
 class TMessageViews;
 class TScheduleTimer;
 class TTrayIcon;
+class TfrmNewMailPrompt;
 namespace Ui {
 class TfrmMain;
 }
@@ -58,10 +60,13 @@ public:
     void MarkKilled(TInboxFile& inbox, std::int64_t position) override;
     void RemoveMessage(TInboxFile& inbox, std::int64_t position) override;
     void AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags) override;
-    bool NewMailPromptAllowed() const override { return false; }
-    bool NewMailPromptOpen() const override { return false; }
+    bool NewMailPromptAllowed() const override { return PromptAllowed; }
+    bool NewMailPromptOpen() const override;
     bool HiddenInTray() const override { return Hidden; }
-    void AddNewMailPromptLine(const std::string&) override {}
+    void AddNewMailPromptLine(const std::string& text) override;
+    void AllowNewMailPrompt() override { PromptAllowed = true; }
+    void NewMailPromptBatchEnded() override;
+    TfrmNewMailPrompt* NewMailPrompt() const;
     void CheckEnded(std::int32_t, const TCheckAccountResults&) override {}
     void CheckingUnderWay(bool) override;
     void ShowBatchStarted(const std::string& text) override;
@@ -135,4 +140,7 @@ private:
     bool MessageBoxShowing = false;
     bool Closing = false;
     bool Hidden = false;
+    // The new-mail prompt, open or not; once closed it stays closed for the batch.
+    QPointer<TfrmNewMailPrompt> Prompt;
+    bool PromptAllowed = false;
 };
