@@ -32,6 +32,8 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     FileStopAll = Add(file, "actnFileStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
     FileStopAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
+    FilePassword = Add(file, "actnFilePassword", "密码(&P)...", "设置或更改启动密码");
+    file->addSeparator();
     FileClose = Add(file, "actnFileClose", "关闭(&C)", "关闭主窗口，程序继续运行");
     FileExit = Add(file, "actnFileExit", "退出(&E)", "退出程序");
 
@@ -106,6 +108,8 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     HelpContents->setShortcut(QKeySequence::HelpContents);
     HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
     HelpFaq = Add(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
+    help->addSeparator();
+    HelpAbout = Add(help, "actnHelpAbout", "关于(&A)...", "显示程序的版本和网址");
 
     TrayMenu = new QMenu(&window);
     TrayMenu->setObjectName("pmnuTrayIcon");

@@ -35,6 +35,7 @@ public:
     // File
     QAction* FileCheckAll;
     QAction* FileStopAll;
+    QAction* FilePassword;
     QAction* FileClose;
     QAction* FileExit;
     // Account (also the tree's pop-up)
@@ -71,6 +72,7 @@ public:
     QAction* HelpContents;
     QAction* HelpQuickStart;
     QAction* HelpFaq;
+    QAction* HelpAbout;
     // Tool bar
     QAction* ToolCheckAll;
     QAction* ToolCheckMail;

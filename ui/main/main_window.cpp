@@ -9,12 +9,14 @@
 #include "ui/common/help.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
+#include "ui/main/about_box.h"
 #include "ui/main/exit_file_work.h"
 #include "ui/main/exit_signals.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
 #include "ui/main/new_mail_prompt.h"
+#include "ui/main/password_dialog.h"
 #include "ui/main/schedule_timer.h"
 #include "ui/main/tray_host.h"
 #include "ui/main/tray_icon.h"
@@ -274,6 +276,8 @@ void TfrmMain::ConnectCommands()
             [](bool on) { TSettings().SetPopupMessageBoxWhenNewMailComes(on); });
     connect(a.ToolsStartWithSystem, &QAction::toggled, this, [](bool on) { TSettings().SetStartWithSystem(on); });
 
+    connect(a.FilePassword, &QAction::triggered, this, [this] { TfrmPassword(this).exec(); });
+    connect(a.HelpAbout, &QAction::triggered, this, [this] { TfrmAbout(this).exec(); });
     connect(a.HelpContents, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.ToolHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.HelpQuickStart, &QAction::triggered, this, [] { ShowHelpTopic(1000); });
