@@ -109,6 +109,9 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
     HelpFaq = Add(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
     help->addSeparator();
+    HelpSoftwareUpdate = Add(help, "actnHelpSoftwareUpdate", "检测下载最新版本(&S)...", "检查网上有没有本程序的新版本");
+    HelpFilterUpdate = Add(help, "actnHelpFilterUpdate", "检测下载邮件规则更新(&U)...", "从网上下载并更新邮件规则");
+    help->addSeparator();
     HelpAbout = Add(help, "actnHelpAbout", "关于(&A)...", "显示程序的版本和网址");
 
     TrayMenu = new QMenu(&window);
@@ -223,6 +226,11 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     ToolCheckAll->setEnabled(tools.CheckAll);
     ToolCheckMail->setEnabled(tools.CheckMail);
     ToolStop->setEnabled(tools.Stop);
+
+    // Help: the rule update needs an idle scheduler; both wait for the check at start.
+    HelpSoftwareUpdate->setEnabled(!node.Busy);
+    HelpFilterUpdate->setEnabled(tools.Managers);
+    FileExit->setEnabled(!node.Busy);
 }
 
 void TMainActions::ShowToolbarCaptions(bool on)

@@ -72,6 +72,8 @@ public:
     QAction* HelpContents;
     QAction* HelpQuickStart;
     QAction* HelpFaq;
+    QAction* HelpSoftwareUpdate;
+    QAction* HelpFilterUpdate;
     QAction* HelpAbout;
     // Tool bar
     QAction* ToolCheckAll;

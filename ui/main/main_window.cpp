@@ -21,6 +21,7 @@
 #include "ui/main/tray_host.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
+#include "ui/updates/update_commands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,6 +93,7 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Form->pgctrCheckStatus->AddAccount(TAccountMap::kAllAccounts, std::string());
     ScheduleTimer = new TScheduleTimer(this);
     ScheduleTimer->LoadSettings();
+    Updates = std::make_unique<TUpdateCommands>(*this);
     TrayIcon = new TTrayIcon(MakeTrayHost(), Commands->TrayMenu, this);
     TrayIcon->ShowStarting(Scheduled());
     Hidden = TSettings().MinimizeOnStartup() && TrayIcon->Available();
@@ -113,8 +115,10 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     ScheduleTimer->Reevaluate();
     UpdateNextCheckPanel();
     TrayIcon->ShowIdle(false, Scheduled());
+    StartUpdateCheck();
     // Once the event loop runs, so that the window is up before the first check.
-    QTimer::singleShot(0, this, [this] { CheckAtStartup(); });
+    if (!UpdateBusy)
+        QTimer::singleShot(0, this, [this] { CheckAtStartup(); });
 }
 
 TfrmMain::~TfrmMain()
@@ -277,6 +281,11 @@ void TfrmMain::ConnectCommands()
     connect(a.ToolsStartWithSystem, &QAction::toggled, this, [](bool on) { TSettings().SetStartWithSystem(on); });
 
     connect(a.FilePassword, &QAction::triggered, this, [this] { TfrmPassword(this).exec(); });
+    connect(a.HelpSoftwareUpdate, &QAction::triggered, this, [this] { Updates->SoftwareUpdate(); });
+    connect(a.HelpFilterUpdate, &QAction::triggered, this, [this] {
+        if (!CheckRunning() && !UpdateBusy)
+            Updates->FilterUpdate();
+    });
     connect(a.HelpAbout, &QAction::triggered, this, [this] { TfrmAbout(this).exec(); });
     connect(a.HelpContents, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.ToolHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
@@ -522,6 +531,7 @@ TCommandContext TfrmMain::ContextOf(std::int32_t accountId, TNodeKind kind) cons
     TCommandContext c;
     c.ActiveAccounts = static_cast<int>(MessageViews->Accounts().Ids().size());
     c.CheckRunning = CheckRunning();
+    c.Busy = UpdateBusy;
     c.AllAccountsNode = accountId < 0;
     c.Kind = kind;
     c.AccountBeingChecked = accountId >= 0 && Checks->IsAccountBusy(accountId);
@@ -588,6 +598,42 @@ void TfrmMain::UpdateTrayMenu()
     context.WindowActive = isActiveWindow() && QApplication::activeModalWidget() == nullptr;
     context.ExitEnabled = Commands->FileExit->isEnabled();
     Commands->UpdateTrayEnabling(context, TSettings().Suspend());
+}
+
+void TfrmMain::StartUpdateCheck()
+{
+    TSettings settings;
+    // Without an update server there is nothing to ask.
+    if ((!settings.AutoCheckForSoftUpdates() && !settings.AutoCheckForFilterUpdates()) ||
+        settings.UpdateServerURL().empty())
+        return;
+    UpdateBusy = true;
+    ScheduleTimer->Hold(true);
+    UpdateCommands();
+    QPointer<TfrmMain> window(this);
+    auto* check = new TCheckForUpdates([window](bool success, const TUpdateCheckResults& results) {
+        if (window)
+            window->UpdateCheckEnded(success, results);
+    });
+    check->start();
+}
+
+void TfrmMain::UpdateCheckEnded(bool success, const TUpdateCheckResults& results)
+{
+    if (Closing)
+        return;
+    if (success) {
+        TSettings settings;
+        if (settings.AutoCheckForFilterUpdates() &&
+            (results.FiltersAvailable || results.NewModule || results.ProgramTooOld))
+            Updates->FilterUpdate(&results);
+        if (settings.AutoCheckForSoftUpdates() && results.NewSoftware)
+            Updates->SoftwareUpdate(&results);
+    }
+    UpdateBusy = false;
+    ScheduleTimer->Hold(false);
+    CheckAtStartup();
+    UpdateCommands();
 }
 
 void TfrmMain::CheckAtStartup()
@@ -790,14 +836,17 @@ void TfrmMain::ExitProgram()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // The close box hides to the tray; without a tray it ends the program.
-    if (!Closing && TrayIcon->Available()) {
-        HideToTray();
-        event->ignore();
-        return;
-    }
-    if (!Closing)
+    // The close box hides to the tray; without a tray it ends the program, but not
+    // while the update check at start runs.
+    if (!Closing) {
+        if (TrayIcon->Available() || UpdateBusy) {
+            if (TrayIcon->Available())
+                HideToTray();
+            event->ignore();
+            return;
+        }
         RunExitSequence();
+    }
     event->accept();
 }
 

@@ -18,6 +18,8 @@ class TMessageViews;
 class TScheduleTimer;
 class TTrayIcon;
 class TfrmNewMailPrompt;
+class TUpdateCommands;
+struct TUpdateCheckResults;
 namespace Ui {
 class TfrmMain;
 }
@@ -100,6 +102,8 @@ private:
     void CheckAtStartup();
     void CheckScheduled(const std::vector<std::int32_t>& ids);
     void RunExitSequence();
+    void StartUpdateCheck();
+    void UpdateCheckEnded(bool success, const TUpdateCheckResults& results);
     void SetSuspended(bool on);
     void UpdateTrayMenu();
     bool Scheduled() const;
@@ -143,4 +147,7 @@ private:
     // The new-mail prompt, open or not; once closed it stays closed for the batch.
     QPointer<TfrmNewMailPrompt> Prompt;
     bool PromptAllowed = false;
+    std::unique_ptr<TUpdateCommands> Updates;
+    // The update check at start runs: checks wait, Exit and the close box are off.
+    bool UpdateBusy = false;
 };

@@ -36,6 +36,7 @@ TfrmNewMailPrompt::TfrmNewMailPrompt(QWidget* parent) : QDialog(parent), Form(st
     Form->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     for (int code = 0; code < 5; ++code)
         Form->cboPosition->addItem(QString::fromUtf8(kPositions[code]), code);
     AutoClose.setInterval(1000);

@@ -53,7 +53,7 @@ void TScheduleTimer::Tick()
         return;
     Ticking = true;
     const QTime now = Clock();
-    const bool ready = QApplication::activeModalWidget() == nullptr;
+    const bool ready = !Held && QApplication::activeModalWidget() == nullptr;
     const std::vector<std::int32_t> due = Plan.Tick(now.hour(), now.minute(), ready);
     if (!due.empty())
         Q_EMIT Due(due);

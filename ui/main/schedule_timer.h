@@ -25,6 +25,8 @@ public:
     // Timer on iff a schedule exists.
     void Reevaluate();
     bool Running() const { return Minute.isActive(); }
+    // While held (the update check at start) ticks count down but start nothing.
+    void Hold(bool on) { Held = on; }
     void Stop() { Minute.stop(); }
 
     // The next-check panel's text (string 1054), "未知" without a schedule or accounts.
@@ -45,4 +47,5 @@ private:
     QTimer Minute;
     std::function<QTime()> Clock = [] { return QTime::currentTime(); };
     bool Ticking = false;
+    bool Held = false;
 };
