@@ -4,6 +4,8 @@
 // key is refused and shown as failed.
 #include "filtering/filters_dll_proxy.h"
 #include "ui/common/qt_text.h"
+#include "ui/main/main_actions.h"
+#include "ui/main/main_window.h"
 #include "ui/updates/update_commands.h"
 
 #include "integration/update_test_server.h"
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void FourFilesDownloadedAndMerged();
     void CancelStopsBeforeTheNextFile();
     void UnsignedFileIsRefused();
+    void CheckAtStartHoldsExitUntilItReports();
 
 private:
     // Opens the window through Help's command; during opens with the window showing.
@@ -146,6 +149,24 @@ void TUpdatesTest::UnsignedFileIsRefused()
     });
     QCOMPARE(done, QStringLiteral("更新邮件规则完毕！"));
     QCOMPARE(Server->Requests("update/0000000109.dat"), 0);
+}
+
+// The window asks the server at start: Exit stays off until the answer, which finds rules
+// to fetch and opens the rule-update window.
+void TUpdatesTest::CheckAtStartHoldsExitUntilItReports()
+{
+    bool exitWhileChecking = true;
+    QString title;
+    TModalAnswerer window([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        Button(dialog, "btnCancel")->click();
+    }, 60000);
+    TfrmMain main;
+    exitWhileChecking = main.Actions().FileExit->isEnabled();
+    QVERIFY(window.Wait());
+    QVERIFY(!exitWhileChecking);
+    QCOMPARE(title, QStringLiteral("从网上更新邮件规则"));
+    QVERIFY(main.Actions().FileExit->isEnabled());
 }
 
 QTEST_MAIN(TUpdatesTest)
