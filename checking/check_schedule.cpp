@@ -46,6 +46,20 @@ void TCheckSchedule::SetAccount(const TAccountRecord& account)
     entry.IntervalMinutes = interval;
     entry.CheckAtSpecifiedTime = account.CheckAtSpecifiedTime;
     entry.SpecifiedMinute = MinuteOfDay(account.SpecifiedTime);
+    entry.CheckOnStartup = account.CheckOnStartup;
+}
+
+void TCheckSchedule::RemoveAccount(std::int32_t id)
+{
+    Accounts.erase(id);
+}
+
+void TCheckSchedule::Restart()
+{
+    GlobalCountdown = Global.IntervalMinutes;
+    for (auto& [id, entry] : Accounts)
+        if (entry.Own)
+            entry.Countdown = entry.IntervalMinutes;
 }
 
 bool TCheckSchedule::GlobalExists() const
@@ -63,7 +77,7 @@ bool TCheckSchedule::Exists() const
     });
 }
 
-std::vector<std::int32_t> TCheckSchedule::Tick(int hour, int minute)
+std::vector<std::int32_t> TCheckSchedule::Tick(int hour, int minute, bool ready)
 {
     std::vector<std::int32_t> due;
     if (!Exists())
@@ -83,8 +97,8 @@ std::vector<std::int32_t> TCheckSchedule::Tick(int hour, int minute)
         }
     if (Global.TimeCheck)
         --GlobalCountdown;
-    const bool globalDue = GlobalCountdown <= 0 || globalMatch;
-    if (GlobalCountdown <= 0)
+    const bool globalDue = ready && (GlobalCountdown <= 0 || globalMatch);
+    if (ready && GlobalCountdown <= 0)
         GlobalCountdown = Global.IntervalMinutes;
 
     for (auto& [id, entry] : Accounts) {
@@ -96,10 +110,67 @@ std::vector<std::int32_t> TCheckSchedule::Tick(int hour, int minute)
         const bool ownMatch = entry.CheckAtSpecifiedTime && entry.SpecifiedMinute == now;
         if (entry.TimeCheck)
             --entry.Countdown;
+        if (!ready)
+            continue;
         if (entry.Countdown <= 0 || ownMatch)
             due.push_back(id);
         if (entry.Countdown <= 0)
             entry.Countdown = entry.IntervalMinutes;
     }
     return due;
+}
+
+namespace {
+
+using TNextCheck = TCheckSchedule::TNextCheck;
+
+bool Earlier(const TNextCheck& a, const TNextCheck& b)
+{
+    return a.Tomorrow != b.Tomorrow ? !a.Tomorrow : a.MinuteOfDay < b.MinuteOfDay;
+}
+
+// One schedule's next check: the timed one, the next time of day, or the sooner of both.
+std::optional<TNextCheck> Candidate(int now, bool timed, int countdown, bool atTimes, const std::vector<int>& times)
+{
+    std::optional<TNextCheck> interval;
+    if (timed) {
+        const int at = now + countdown;
+        interval = TNextCheck{((at % 1440) + 1440) % 1440, at >= 1440};
+    }
+    std::optional<TNextCheck> specified;
+    if (atTimes && !times.empty()) {
+        const auto later = std::find_if(times.begin(), times.end(), [now](int time) { return time > now; });
+        specified = later != times.end() ? TNextCheck{*later, false} : TNextCheck{times.front(), true};
+    }
+    if (!interval || !specified)
+        return interval ? interval : specified;
+    return Earlier(*specified, *interval) ? specified : interval;
+}
+
+} // namespace
+
+std::optional<TCheckSchedule::TNextCheck> TCheckSchedule::NextCheck(int hour, int minute) const
+{
+    std::optional<TNextCheck> next;
+    if (!Exists())
+        return next;
+    const int now = hour * 60 + minute;
+    const auto global = Candidate(now, Global.TimeCheck, GlobalCountdown, Global.CheckAtSpecifiedTime, GlobalMinutes);
+    for (const auto& [id, entry] : Accounts) {
+        const auto candidate = entry.Own ? Candidate(now, entry.TimeCheck, entry.Countdown,
+                                                     entry.CheckAtSpecifiedTime, {entry.SpecifiedMinute})
+                                         : global;
+        if (candidate && (!next || Earlier(*candidate, *next)))
+            next = candidate;
+    }
+    return next;
+}
+
+std::vector<std::int32_t> TCheckSchedule::StartupAccounts(bool checkAll) const
+{
+    std::vector<std::int32_t> ids;
+    for (const auto& [id, entry] : Accounts)
+        if (entry.Own ? entry.CheckOnStartup : checkAll)
+            ids.push_back(id);
+    return ids;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 class TAccountRecord;
@@ -25,12 +26,28 @@ public:
     // An account's schedule, added or changed; its countdown starts again when its
     // interval changed.
     void SetAccount(const TAccountRecord& account);
+    void RemoveAccount(std::int32_t id);
+    // Every countdown starts again with its full interval (suspend switched).
+    void Restart();
 
     // Some account has a timed check or a time of day; without one the tick stays off.
     bool Exists() const;
     // One minute has passed and the time of day is hour:minute. The accounts due, in
-    // account-id order.
-    std::vector<std::int32_t> Tick(int hour, int minute);
+    // account-id order. While not ready (a settings dialog is open) nothing is due: a
+    // countdown that ran out stays due for the next ready tick, a time of day is missed.
+    std::vector<std::int32_t> Tick(int hour, int minute, bool ready = true);
+
+    struct TNextCheck {
+        int MinuteOfDay = 0;
+        bool Tomorrow = false;
+        bool operator==(const TNextCheck&) const = default;
+    };
+    // The earliest coming timed check seen at hour:minute; none without a schedule.
+    std::optional<TNextCheck> NextCheck(int hour, int minute) const;
+
+    // The accounts to check once the window is up, in account-id order: those on the
+    // default schedule when checkAll, and those with their own settings asking for it.
+    std::vector<std::int32_t> StartupAccounts(bool checkAll) const;
 
 private:
     struct TAccountEntry {
@@ -40,6 +57,7 @@ private:
         bool CheckAtSpecifiedTime = false;
         int SpecifiedMinute = 0; // minute of the day
         int Countdown = 0;
+        bool CheckOnStartup = false;
     };
 
     bool GlobalExists() const;

@@ -55,10 +55,17 @@ int Run(TQuorvixApplication& app, TInstanceLock& lock)
     auto window = std::make_unique<TfrmMain>();
     SetFatalErrorHandler([&window](const std::string& text) { window->EndWithFatalError(ToQString(text)); });
     app.SetCheckingProbe([&window] { return window->CheckRunning(); });
-    if (minimised)
-        window->showMinimized();
-    else
-        window->show();
+    // The window ends the program once its exit sequence has run, also while hidden.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(window.get(), &TfrmMain::Exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Start-minimised hides the window in the tray; without a tray it goes to the task
+    // bar, so that the user always has a window.
+    if (!window->HiddenInTray()) {
+        if (minimised)
+            window->showMinimized();
+        else
+            window->show();
+    }
     const int code = app.exec();
     SetFatalErrorHandler(nullptr);
     app.SetCheckingProbe(nullptr);

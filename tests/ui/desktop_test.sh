@@ -2,8 +2,9 @@
 # The real quorvix on a private X desktop (Xvfb and a window manager), driven with the
 # keyboard through xdotool: a fresh home comes up complete, a second start on the same
 # home is refused with exit code 1, a start-up password is asked for and cancelling it
-# ends with exit code 3, and Ctrl+K checks a local Dovecot while screenshots are taken
-# before, during and after (left in SHOTS for a person to look at).
+# ends with exit code 3, Ctrl+K checks a local Dovecot while screenshots are taken
+# before, during and after (left in SHOTS for a person to look at), and with a tray the
+# program starts hidden in it, comes back on a click and ends on SIGTERM.
 #   desktop_test.sh QUORVIX QUORVIX-CLI SOURCE-DIR SHOTS
 set -euo pipefail
 quorvix=$1 cli=$2 source=$3 shots=$4
@@ -121,4 +122,26 @@ list=$("$cli" --home "$home" messages list)
 inbox=$(awk -F'\t' '$3 == 0' <<<"$list" | wc -l)
 killed=$(awk -F'\t' '$3 == 2' <<<"$list" | wc -l)
 [[ $inbox == 10 && $killed == 2 ]] || fail "stored $inbox in the inbox and $killed killed, not 10 and 2"
+
+# With a tray: start-minimised shows only the icon, a click on it brings the window
+# back, the close box hides it again, and SIGTERM ends the program.
+"$servers/desktop-xvfb.sh" stop "$work/x" >/dev/null
+"$servers/desktop-xvfb.sh" start "$work/x" 1280x800 --wm --tray >/dev/null
+DISPLAY=$(cat "$work/x/display")
+visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+# waits up to 10 s for the process to have N visible windows (the icon is one).
+shows() { for _ in $(seq 100); do [[ $(visible "$1") == "$2" ]] && return; sleep 0.1; done
+          fail "quorvix $1 shows $(visible "$1") windows, not $2"; }
+qx settings set MinimizeOnStartup 1
+start "$home"; tray=$started
+sleep 2; shows "$tray" 1
+shot tray-hidden
+xdotool mousemove 1268 788 click 1
+shows "$tray" 2
+shot tray-restored
+main=$(xdotool search --onlyvisible --pid "$tray" --name Quorvix | tail -1)
+keys "$main" alt+F4
+shows "$tray" 1
+kill -TERM "$tray"
+ends "$tray" 0
 echo "screenshots in $shots"

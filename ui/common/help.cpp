@@ -44,6 +44,7 @@ const THelpTopic kTopics[] = {
     {1018, "programs.html", "mail-program"},
     {1019, "programs.html", "web-page-manager"},
     {1020, "programs.html", "web-page"},
+    {1021, "updates.html", ""},
     {1026, "filters.html", "find"},
 };
 

@@ -73,3 +73,20 @@ TMessageCommands MessageCommands(const TMessageContext& c)
     commands.ListActions = !account && c.ListedRows > 0;
     return commands;
 }
+
+TTrayCommands TrayCommands(const TTrayContext& c)
+{
+    TTrayCommands t;
+    t.CheckAll = c.Commands.ActiveAccounts > 0 && c.Ready && !c.Commands.Busy;
+    t.Stop = c.Commands.CheckRunning;
+    t.OpenShown = c.Hidden;
+    t.CloseShown = !c.Hidden;
+    if (c.Hidden) {
+        t.Open = c.Ready;
+        t.Exit = c.Ready && c.ExitEnabled;
+    } else {
+        t.Close = c.WindowActive;
+        t.Exit = c.WindowActive && c.ExitEnabled;
+    }
+    return t;
+}

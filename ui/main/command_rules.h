@@ -81,3 +81,24 @@ struct TMessageCommands {
 };
 
 TMessageCommands MessageCommands(const TMessageContext& c);
+
+// The tray menu, from the window's state.
+struct TTrayContext {
+    TCommandContext Commands;
+    bool Ready = true;          // no configuration dialog is open
+    bool Hidden = false;        // the window is hidden in the tray
+    bool WindowActive = true;   // the window is the foreground window, no modal dialog of it open
+    bool ExitEnabled = true;    // File ▸ Exit is enabled
+};
+
+struct TTrayCommands {
+    bool CheckAll = false; // also the check-account submenu
+    bool Stop = false;
+    bool OpenShown = false;
+    bool Open = false;
+    bool CloseShown = false;
+    bool Close = false;
+    bool Exit = false;
+};
+
+TTrayCommands TrayCommands(const TTrayContext& c);

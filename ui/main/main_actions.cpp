@@ -32,6 +32,8 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     FileStopAll = Add(file, "actnFileStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
     FileStopAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
+    FilePassword = Add(file, "actnFilePassword", "密码(&P)...", "设置或更改启动密码");
+    file->addSeparator();
     FileClose = Add(file, "actnFileClose", "关闭(&C)", "关闭主窗口，程序继续运行");
     FileExit = Add(file, "actnFileExit", "退出(&E)", "退出程序");
 
@@ -128,6 +130,14 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     rules->addSeparator();
     RulesImportFriends = Add(rules, "actnFiltersImportFriends", "导入朋友邮件地址(&I)...",
                              "从通讯簿或文件导入朋友邮件地址");
+    ToolsStartWithSystem = AddToggle(ToolsMenu, "actnToolsStartWithSystem", "系统启动时自动运行(&L)",
+                                     "登录桌面时自动启动本程序");
+    ToolsMinimizeOnStartup = AddToggle(ToolsMenu, "actnToolsMinimizeOnStartup", "启动时最小化(&M)",
+                                       "启动时不显示主窗口");
+    ToolsPopupOnNewMail = AddToggle(ToolsMenu, "actnToolsPopupOnNewMail", "检查到新邮件时弹出窗口提示(&P)",
+                                    "检查到新邮件时弹出提示窗口");
+    ToolsMenu->addSeparator();
+    ToolsSuspend = AddToggle(ToolsMenu, "actnToolsSuspend", "暂停自动检查邮件(&S)", "暂停或恢复定时检查邮件");
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
@@ -135,6 +145,24 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     HelpContents->setShortcut(QKeySequence::HelpContents);
     HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
     HelpFaq = Add(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
+    help->addSeparator();
+    HelpSoftwareUpdate = Add(help, "actnHelpSoftwareUpdate", "检测下载最新版本(&S)...", "检查网上有没有本程序的新版本");
+    HelpFilterUpdate = Add(help, "actnHelpFilterUpdate", "检测下载邮件规则更新(&U)...", "从网上下载并更新邮件规则");
+    help->addSeparator();
+    HelpAbout = Add(help, "actnHelpAbout", "关于(&A)...", "显示程序的版本和网址");
+
+    TrayMenu = new QMenu(&window);
+    TrayMenu->setObjectName("pmnuTrayIcon");
+    TrayCheckAll = Add(TrayMenu, "actnTrayCheckAll", "检查所有邮件帐户(&A)", "检查所有邮件帐户上的邮件");
+    TrayCheckAccountMenu = TrayMenu->addMenu(QStringLiteral("检查邮件帐户(&C)"));
+    TrayStopAll = Add(TrayMenu, "actnTrayStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
+    TrayMenu->addSeparator();
+    TraySuspend = AddToggle(TrayMenu, "actnTraySuspend", "暂停自动检查邮件(&U)", "暂停或恢复定时检查邮件");
+    TrayMenu->addSeparator();
+    TrayHelp = Add(TrayMenu, "actnTrayHelp", "帮助(&H)", "打开帮助");
+    TrayOpen = Add(TrayMenu, "actnTrayOpen", "打开(&P)", "显示主窗口");
+    TrayClose = Add(TrayMenu, "actnTrayClose", "关闭(&L)", "隐藏主窗口，程序继续运行");
+    TrayExit = Add(TrayMenu, "actnTrayExit", "退出(&X)", "退出程序");
 
     TabPopup = new QMenu(&window);
     TabPopup->setObjectName("pmnuCheckStatus");
@@ -200,6 +228,7 @@ void TMainActions::SetCheckAccounts(const std::vector<std::pair<std::int32_t, st
 {
     FillCheckMenu(FileCheckAccountMenu, accounts);
     FillCheckMenu(ToolCheckAccountMenu, accounts);
+    FillCheckMenu(TrayCheckAccountMenu, accounts);
 }
 
 void TMainActions::SetRunBrowseItems(const std::vector<std::pair<std::int32_t, std::string>>& programs,
@@ -266,10 +295,30 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     ToolKill->setEnabled(tools.Kill);
     for (QAction* action : {ToolFilters, ToolFriends, RulesFilters, RulesFriends, RulesImportFriends})
         action->setEnabled(tools.Managers);
+
+    // Help: the rule update needs an idle scheduler; both wait for the check at start.
+    HelpSoftwareUpdate->setEnabled(!node.Busy);
+    HelpFilterUpdate->setEnabled(tools.Managers);
+    FileExit->setEnabled(!node.Busy);
 }
 
 void TMainActions::ShowToolbarCaptions(bool on)
 {
     Toolbar.setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     Toolbar.setIconSize(on ? QSize(24, 24) : QSize(16, 16));
+}
+
+void TMainActions::UpdateTrayEnabling(const TTrayContext& context, bool suspended)
+{
+    const TTrayCommands tray = TrayCommands(context);
+    TrayCheckAll->setEnabled(tray.CheckAll);
+    TrayCheckAccountMenu->setEnabled(tray.CheckAll && !TrayCheckAccountMenu->isEmpty());
+    TrayStopAll->setEnabled(tray.Stop);
+    TrayOpen->setVisible(tray.OpenShown);
+    TrayOpen->setEnabled(tray.Open);
+    TrayClose->setVisible(tray.CloseShown);
+    TrayClose->setEnabled(tray.Close);
+    TrayExit->setEnabled(tray.Exit);
+    const QSignalBlocker blocker(TraySuspend);
+    TraySuspend->setChecked(suspended);
 }

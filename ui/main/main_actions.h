@@ -34,10 +34,12 @@ public:
     void UpdateEnabling(const TCommandContext& node, const TCommandContext& tab);
     // Captions under the tool bar's pictures, or pictures alone.
     void ShowToolbarCaptions(bool on);
+    void UpdateTrayEnabling(const TTrayContext& context, bool suspended);
 
     // File
     QAction* FileCheckAll;
     QAction* FileStopAll;
+    QAction* FilePassword;
     QAction* FileClose;
     QAction* FileExit;
     // Account (also the tree's pop-up)
@@ -84,10 +86,17 @@ public:
     QAction* RulesFilters;
     QAction* RulesFriends;
     QAction* RulesImportFriends;
+    QAction* ToolsStartWithSystem;
+    QAction* ToolsMinimizeOnStartup;
+    QAction* ToolsPopupOnNewMail;
+    QAction* ToolsSuspend;
     // Help
     QAction* HelpContents;
     QAction* HelpQuickStart;
     QAction* HelpFaq;
+    QAction* HelpSoftwareUpdate;
+    QAction* HelpFilterUpdate;
+    QAction* HelpAbout;
     // Tool bar
     QAction* ToolCheckAll;
     QAction* ToolCheckMail;
@@ -97,8 +106,18 @@ public:
     QAction* ToolFriends;
     QAction* ToolHelp;
 
+    // The tray icon's menu
+    QAction* TrayCheckAll;
+    QAction* TrayStopAll;
+    QAction* TraySuspend;
+    QAction* TrayHelp;
+    QAction* TrayOpen;
+    QAction* TrayClose;
+    QAction* TrayExit;
+
     QMenu* ViewMenu;
     QMenu* ToolsMenu;
+    QMenu* TrayMenu;
     QMenu* AccountPopup;
     QMenu* TabPopup;
 
@@ -115,6 +134,7 @@ private:
     QToolBar& Toolbar;
     QMenu* FileCheckAccountMenu;
     QMenu* ToolCheckAccountMenu;
+    QMenu* TrayCheckAccountMenu;
     QMenu* AccountAdvancedMenu;
     QMenu* TabAdvancedMenu;
     QAction* AccountAdvancedSeparator;

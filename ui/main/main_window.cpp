@@ -11,15 +11,25 @@
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 #include "ui/import/import_friends_wizard.h"
+#include "ui/main/about_box.h"
+#include "ui/main/exit_file_work.h"
+#include "ui/main/exit_signals.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/message_actions.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
+#include "ui/main/new_mail_prompt.h"
+#include "ui/main/password_dialog.h"
 #include "ui/main/preview_pane.h"
+#include "ui/main/schedule_timer.h"
+#include "ui/main/tray_host.h"
+#include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
 #include "ui/rules/filters_window.h"
 #include "ui/rules/friends_window.h"
+#include "ui/updates/update_commands.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,7 +37,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -79,7 +91,6 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Form->stsbrMain->addWidget(CountsPanel);
     Form->stsbrMain->addWidget(NextCheckPanel);
     Form->stsbrMain->addWidget(OperationPanel, 1);
-    NextCheckPanel->setText(MessageText(1054, {LoadMessageText(1106)}));
 
     Commands = new TMainActions(*this, *Form->tlbrMain);
     MessageViews = new TMessageViews(*Form->tvwAccountView, *folders, *Form->lvwMessageView, *Model, this);
@@ -105,6 +116,12 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
                                               }
                                               return c;
                                           });
+    ScheduleTimer = new TScheduleTimer(this);
+    ScheduleTimer->LoadSettings();
+    Updates = std::make_unique<TUpdateCommands>(*this);
+    TrayIcon = new TTrayIcon(MakeTrayHost(), Commands->TrayMenu, this);
+    TrayIcon->ShowStarting(Scheduled());
+    Hidden = TSettings().MinimizeOnStartup() && TrayIcon->Available();
 
     {
         TSettings settings;
@@ -120,6 +137,13 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
         Form->tvwAccountView->SelectNodeIndex(0);
     Initialising = false;
     NodeSelected();
+    ScheduleTimer->Reevaluate();
+    UpdateNextCheckPanel();
+    TrayIcon->ShowIdle(false, Scheduled());
+    StartUpdateCheck();
+    // Once the event loop runs, so that the window is up before the first check.
+    if (!UpdateBusy)
+        QTimer::singleShot(0, this, [this] { CheckAtStartup(); });
 }
 
 TfrmMain::~TfrmMain()
@@ -140,8 +164,10 @@ void TfrmMain::BuildAccounts()
             accounts.ReadNext(account);
             if (!accounts.Stream.Good() || !account.IsValid())
                 break;
-            if (account.Active)
+            if (account.Active) {
                 active.emplace_back(account.Id, account.AccountName);
+                ScheduleTimer->Schedule().SetAccount(account);
+            }
             accounts.GoToNext();
         }
         accounts.EndScan();
@@ -230,8 +256,14 @@ void TfrmMain::ConnectCommands()
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         Form->pgctrCheckStatus->addAction(action);
     }
-    connect(a.FileClose, &QAction::triggered, this, [this] { showMinimized(); });
-    connect(a.FileExit, &QAction::triggered, this, [this] { close(); });
+    connect(a.FileClose, &QAction::triggered, this, [this] { HideToTray(); });
+    connect(a.FileExit, &QAction::triggered, this, [this] { ExitProgram(); });
+    connect(new TExitSignals(this), &TExitSignals::Requested, this, [this] { ExitProgram(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { ExitProgram(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!Closing)
+            RunExitSequence();
+    });
 
     connect(Form->tvwAccountView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QTreeWidgetItem* item = Form->tvwAccountView->itemAt(at))
@@ -278,6 +310,35 @@ void TfrmMain::ConnectCommands()
         connect(a.SenderMode[i], &QAction::triggered, this, [this, i] { SetSenderMode(i); });
     connect(a.ViewRefresh, &QAction::triggered, this, [this] { MessageViews->FillMessageList(); });
 
+    connect(ScheduleTimer, &TScheduleTimer::Due, this,
+            [this](const std::vector<std::int32_t>& ids) { CheckScheduled(ids); });
+    connect(a.ToolsMenu, &QMenu::aboutToShow, this, [this] { ApplyToolsToggles(); });
+    connect(a.ToolsSuspend, &QAction::toggled, this, [this](bool on) { SetSuspended(on); });
+    connect(a.TraySuspend, &QAction::toggled, this, [this](bool on) { SetSuspended(on); });
+    connect(a.TrayMenu, &QMenu::aboutToShow, this, [this] { UpdateTrayMenu(); });
+    connect(a.TrayCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.TrayStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
+    connect(a.TrayHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
+    connect(a.TrayOpen, &QAction::triggered, this, [this] { RestoreFromTray(); });
+    connect(a.TrayClose, &QAction::triggered, this, [this] { HideToTray(); });
+    connect(a.TrayExit, &QAction::triggered, this, [this] { ExitProgram(); });
+    TrayIcon->Host().Clicked = [this] {
+        if (Hidden && !Closing)
+            RestoreFromTray();
+    };
+    connect(a.ToolsMinimizeOnStartup, &QAction::toggled, this,
+            [](bool on) { TSettings().SetMinimizeOnStartup(on); });
+    connect(a.ToolsPopupOnNewMail, &QAction::toggled, this,
+            [](bool on) { TSettings().SetPopupMessageBoxWhenNewMailComes(on); });
+    connect(a.ToolsStartWithSystem, &QAction::toggled, this, [](bool on) { TSettings().SetStartWithSystem(on); });
+
+    connect(a.FilePassword, &QAction::triggered, this, [this] { TfrmPassword(this).exec(); });
+    connect(a.HelpSoftwareUpdate, &QAction::triggered, this, [this] { Updates->SoftwareUpdate(); });
+    connect(a.HelpFilterUpdate, &QAction::triggered, this, [this] {
+        if (!CheckRunning() && !UpdateBusy)
+            Updates->FilterUpdate();
+    });
+    connect(a.HelpAbout, &QAction::triggered, this, [this] { TfrmAbout(this).exec(); });
     connect(a.HelpContents, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.ToolHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.HelpQuickStart, &QAction::triggered, this, [] { ShowHelpTopic(1000); });
@@ -422,6 +483,18 @@ void TfrmMain::ApplyFontSize()
     Form->pnlMessagePreview->SetFontSize(size);
 }
 
+void TfrmMain::ApplyToolsToggles()
+{
+    TSettings settings;
+    TMainActions& a = *Commands;
+    const QSignalBlocker blockers[] = {QSignalBlocker(a.ToolsStartWithSystem), QSignalBlocker(a.ToolsMinimizeOnStartup),
+                                       QSignalBlocker(a.ToolsPopupOnNewMail), QSignalBlocker(a.ToolsSuspend)};
+    a.ToolsStartWithSystem->setChecked(settings.StartWithSystem());
+    a.ToolsMinimizeOnStartup->setChecked(settings.MinimizeOnStartup());
+    a.ToolsPopupOnNewMail->setChecked(settings.PopupMessageBoxWhenNewMailComes());
+    a.ToolsSuspend->setChecked(settings.Suspend());
+}
+
 // --- lists ---
 
 void TfrmMain::NodeSelected()
@@ -546,6 +619,7 @@ TCommandContext TfrmMain::ContextOf(std::int32_t accountId, TNodeKind kind) cons
     TCommandContext c;
     c.ActiveAccounts = static_cast<int>(MessageViews->Accounts().Ids().size());
     c.CheckRunning = CheckRunning();
+    c.Busy = UpdateBusy;
     c.AllAccountsNode = accountId < 0;
     c.Kind = kind;
     c.AccountBeingChecked = accountId >= 0 && Checks->IsAccountBusy(accountId);
@@ -563,6 +637,112 @@ void TfrmMain::UpdateCommands()
     const TCommandContext tab = ContextOf(Form->pgctrCheckStatus->CurrentAccount(), kAccountNode);
     Commands->UpdateEnabling(node, tab);
     MessageCommands->UpdateEnabling();
+}
+
+void TfrmMain::UpdateNextCheckPanel()
+{
+    NextCheckPanel->setText(ScheduleTimer->NextCheckText(!MessageViews->Accounts().Ids().empty()));
+}
+
+bool TfrmMain::Scheduled() const
+{
+    return ScheduleTimer->Schedule().Exists();
+}
+
+void TfrmMain::SetSuspended(bool on)
+{
+    ScheduleTimer->SetSuspended(on);
+    UpdateNextCheckPanel();
+    TrayIcon->ShowIdle(CheckRunning(), Scheduled());
+}
+
+void TfrmMain::HideToTray()
+{
+    if (!TrayIcon->Available()) {
+        showMinimized();
+        return;
+    }
+    Hidden = true;
+    hide();
+}
+
+void TfrmMain::RestoreFromTray()
+{
+    Hidden = false;
+    if (Prompt)
+        Prompt->close();
+    TrayIcon->ShowIdle(CheckRunning(), Scheduled());
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::UpdateTrayMenu()
+{
+    TTrayContext context;
+    context.Commands = ContextOf(TAccountMap::kAllAccounts, kAccountNode);
+    context.Ready = QApplication::activeModalWidget() == nullptr;
+    context.Hidden = Hidden;
+    context.WindowActive = isActiveWindow() && QApplication::activeModalWidget() == nullptr;
+    context.ExitEnabled = Commands->FileExit->isEnabled();
+    Commands->UpdateTrayEnabling(context, TSettings().Suspend());
+}
+
+void TfrmMain::StartUpdateCheck()
+{
+    TSettings settings;
+    // Without an update server there is nothing to ask.
+    if ((!settings.AutoCheckForSoftUpdates() && !settings.AutoCheckForFilterUpdates()) ||
+        settings.UpdateServerURL().empty())
+        return;
+    UpdateBusy = true;
+    ScheduleTimer->Hold(true);
+    UpdateCommands();
+    QPointer<TfrmMain> window(this);
+    auto* check = new TCheckForUpdates([window](bool success, const TUpdateCheckResults& results) {
+        if (window)
+            window->UpdateCheckEnded(success, results);
+    });
+    check->start();
+}
+
+void TfrmMain::UpdateCheckEnded(bool success, const TUpdateCheckResults& results)
+{
+    if (Closing)
+        return;
+    if (success) {
+        TSettings settings;
+        if (settings.AutoCheckForFilterUpdates() &&
+            (results.FiltersAvailable || results.NewModule || results.ProgramTooOld))
+            Updates->FilterUpdate(&results);
+        if (settings.AutoCheckForSoftUpdates() && results.NewSoftware)
+            Updates->SoftwareUpdate(&results);
+    }
+    UpdateBusy = false;
+    ScheduleTimer->Hold(false);
+    CheckAtStartup();
+    UpdateCommands();
+}
+
+void TfrmMain::CheckAtStartup()
+{
+    if (Closing)
+        return;
+    std::vector<TCheckAccountParas> requests;
+    for (std::int32_t id : ScheduleTimer->Schedule().StartupAccounts(TSettings().CheckAllOnStartup()))
+        requests.emplace_back(id, true, false);
+    if (!requests.empty())
+        Checks->Check(requests);
+}
+
+void TfrmMain::CheckScheduled(const std::vector<std::int32_t>& ids)
+{
+    std::vector<TCheckAccountParas> requests;
+    for (std::int32_t id : ids)
+        requests.emplace_back(id, true, false);
+    Checks->Check(requests);
+    UpdateNextCheckPanel();
 }
 
 void TfrmMain::CheckAccount(std::int32_t id)
@@ -672,6 +852,51 @@ void TfrmMain::ShowBatchSummary(const std::string& text)
     UpdateCommands();
 }
 
+bool TfrmMain::NewMailPromptOpen() const
+{
+    return Prompt != nullptr;
+}
+
+TfrmNewMailPrompt* TfrmMain::NewMailPrompt() const
+{
+    return Prompt;
+}
+
+void TfrmMain::AddNewMailPromptLine(const std::string& text)
+{
+    if (!Prompt) {
+        // The application's window, not the hidden main window's child.
+        Prompt = new TfrmNewMailPrompt;
+        connect(Prompt, &TfrmNewMailPrompt::OpenRequested, this, [this] { RestoreFromTray(); });
+        connect(Prompt, &QObject::destroyed, this, [this] { PromptAllowed = false; });
+        Prompt->show();
+        Prompt->raise();
+        Prompt->activateWindow();
+    }
+    Prompt->AddLine(ToQString(text));
+}
+
+void TfrmMain::NewMailPromptBatchEnded()
+{
+    if (Prompt)
+        Prompt->BatchEnded();
+}
+
+void TfrmMain::ShowTrayBusy()
+{
+    TrayIcon->ShowIdle(true, Scheduled());
+}
+
+void TfrmMain::ShowTrayIdle()
+{
+    TrayIcon->ShowIdle(false, Scheduled());
+}
+
+void TfrmMain::ReportNewMailInTray(const TCheckAccountResults& results)
+{
+    TrayIcon->ReportNewMail(results, Scheduled());
+}
+
 void TfrmMain::UpdateToolbar()
 {
     UpdateCommands();
@@ -687,23 +912,49 @@ void TfrmMain::EndWithFatalError(const QString& text)
     MessageBoxShowing = true;
     QMessageBox::critical(this, AppTitle(), text);
     MessageBoxShowing = false;
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { ExitProgram(); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::ExitProgram()
+{
+    if (Closing)
+        return;
+    RunExitSequence();
+    close();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    if (Closing) {
-        event->accept();
-        return;
+    // The close box hides to the tray; without a tray it ends the program, but not
+    // while the update check at start runs.
+    if (!Closing) {
+        if (TrayIcon->Available() || UpdateBusy) {
+            if (TrayIcon->Available())
+                HideToTray();
+            event->ignore();
+            return;
+        }
+        RunExitSequence();
     }
+    event->accept();
+}
+
+void TfrmMain::RunExitSequence()
+{
     Closing = true;
+    ScheduleTimer->Stop();
     SaveLayout();
+    TrayIcon->ShowExiting(Scheduled());
+    delete Prompt;
     {
+        // The wait lets the event loop run: the threads' calls into the window go on.
         TBusyCursor busy;
         Checks->StopAllAndWait();
     }
+    Model->SetRows({});
     MessageViews->Accounts().WriteCounts();
-    event->accept();
+    TidyFilesOnExit(MessageViews->Accounts());
+    Q_EMIT Exited();
 }
 
 void TfrmMain::OpenFilters()

@@ -3,6 +3,7 @@
 #include "ui/main/command_rules.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -16,6 +17,11 @@ class TMainActions;
 class TMessageActions;
 class TMessageListModel;
 class TMessageViews;
+class TScheduleTimer;
+class TTrayIcon;
+class TfrmNewMailPrompt;
+class TUpdateCommands;
+struct TUpdateCheckResults;
 namespace Ui {
 class TfrmMain;
 }
@@ -35,6 +41,9 @@ public:
     void EndWithFatalError(const QString& text);
     // Whether a check is running or queued.
     bool CheckRunning() const;
+    // Closes the window for good: the exit sequence runs and Exited follows. Also on
+    // SIGTERM, SIGINT and the end of the desktop session.
+    void ExitProgram();
 
     TCheckAccounts& Scheduler() { return *Checks; }
     TMessageViews& Views() { return *MessageViews; }
@@ -47,6 +56,12 @@ public:
     void AccountsAdded(const std::vector<std::int32_t>& ids);
     void AccountsChanged(const std::vector<std::int32_t>& ids);
     void AccountsRemoved(const std::vector<std::int32_t>& ids);
+    TScheduleTimer& Timer() { return *ScheduleTimer; }
+    TTrayIcon& Tray() { return *TrayIcon; }
+    // Hides the window to the tray; without a tray it is minimised to the task bar.
+    void HideToTray();
+    // Shows the window hidden in the tray again.
+    void RestoreFromTray();
 
     // The check host.
     void ShowStatus(std::int32_t accountId, const std::string& text, bool error) override;
@@ -56,16 +71,26 @@ public:
     void MarkKilled(TInboxFile& inbox, std::int64_t position) override;
     void RemoveMessage(TInboxFile& inbox, std::int64_t position) override;
     void AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags) override;
-    bool NewMailPromptAllowed() const override { return false; }
-    bool NewMailPromptOpen() const override { return false; }
-    bool HiddenInTray() const override { return false; }
-    void AddNewMailPromptLine(const std::string&) override {}
+    bool NewMailPromptAllowed() const override { return PromptAllowed; }
+    bool NewMailPromptOpen() const override;
+    bool HiddenInTray() const override { return Hidden; }
+    void AddNewMailPromptLine(const std::string& text) override;
+    void AllowNewMailPrompt() override { PromptAllowed = true; }
+    void NewMailPromptBatchEnded() override;
+    TfrmNewMailPrompt* NewMailPrompt() const;
     void CheckEnded(std::int32_t, const TCheckAccountResults&) override {}
     void CheckingUnderWay(bool) override;
     void ShowBatchStarted(const std::string& text) override;
     void ShowBatchSummary(const std::string& text) override;
+    void ShowTrayBusy() override;
+    void ShowTrayIdle() override;
+    void ReportNewMailInTray(const TCheckAccountResults& results) override;
     void UpdateToolbar() override;
     int MaxCheckingThreadCount() const override { return MaxThreads; }
+
+Q_SIGNALS:
+    // The exit sequence has run; the program can end.
+    void Exited();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +106,16 @@ private:
     void ApplyViewSettings();
     void ApplyFontSize();
     void ToggleView(void (TSettings::*save)(const bool&), bool on);
+    void ApplyToolsToggles();
+    void UpdateNextCheckPanel();
+    void CheckAtStartup();
+    void CheckScheduled(const std::vector<std::int32_t>& ids);
+    void RunExitSequence();
+    void StartUpdateCheck();
+    void UpdateCheckEnded(bool success, const TUpdateCheckResults& results);
+    void SetSuspended(bool on);
+    void UpdateTrayMenu();
+    bool Scheduled() const;
 
     void NodeSelected();
     void ListShown(bool messages);
@@ -125,6 +160,8 @@ private:
     TMainActions* Commands;
     TMessageActions* MessageCommands;
     std::unique_ptr<TCheckAccounts> Checks;
+    TScheduleTimer* ScheduleTimer;
+    TTrayIcon* TrayIcon;
     QLabel* CountsPanel;
     QLabel* NextCheckPanel;
     QLabel* OperationPanel;
@@ -135,4 +172,11 @@ private:
     bool Initialising = true;
     bool MessageBoxShowing = false;
     bool Closing = false;
+    bool Hidden = false;
+    // The new-mail prompt, open or not; once closed it stays closed for the batch.
+    QPointer<TfrmNewMailPrompt> Prompt;
+    bool PromptAllowed = false;
+    std::unique_ptr<TUpdateCommands> Updates;
+    // The update check at start runs: checks wait, Exit and the close box are off.
+    bool UpdateBusy = false;
 };
