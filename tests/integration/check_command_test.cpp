@@ -167,7 +167,7 @@ TEST_F(CheckCommand, FailuresToConnectOrLogIn)
         {"wrong password", Plain, "wrong", "!登录失败。请检查帐户用户名和密码。",
          "*\t登录 Work 失败。请检查帐户用户名和密码。", nullptr},
         {"closed port", None, kPassword, "!连接失败。", "*\t连接 Work 失败。", nullptr},
-        {"untrusted certificate", Secure, kPassword, "!连接失败。", "*\t连接 Work 失败。", "certificate"},
+        {"untrusted certificate", Secure, kPassword, "!连接失败。", "*\t连接 Work 失败。", "服务器证书"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

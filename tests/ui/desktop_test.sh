@@ -128,6 +128,9 @@ killed=$(awk -F'\t' '$3 == 2' <<<"$list" | wc -l)
 "$servers/desktop-xvfb.sh" stop "$work/x" >/dev/null
 "$servers/desktop-xvfb.sh" start "$work/x" 1280x800 --wm --tray >/dev/null
 DISPLAY=$(cat "$work/x/display")
+# The program asks for the tray once, at start: wait until the tray host has a window.
+for _ in $(seq 100); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 0.5
 visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
 # waits up to 10 s for the process to have N visible windows (the icon is one).
 shows() { for _ in $(seq 100); do [[ $(visible "$1") == "$2" ]] && return; sleep 0.1; done

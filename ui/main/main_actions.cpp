@@ -51,6 +51,10 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     account->addSeparator();
     AccountClearDeleted = Add(account, "actnAccountClearDeleted", "清空已删除邮件(&E)", "永久清除已删除邮件");
     AccountClearKilled = Add(account, "actnAccountClearKilled", "清空已杀除邮件(&K)", "永久清除已杀除邮件的记录");
+    AccountRunSeparator = account->addSeparator();
+    AccountRunMailProgram = Add(account, "actnAccountRunMailProgram", "", "运行此邮件帐户关联的邮件处理程序");
+    AccountBrowseWebpage = Add(account, "actnAccountBrowseWebpage", "", "浏览此邮件帐户关联的网页");
+    SetAccountPrograms(std::string(), std::string());
     AccountAdvancedSeparator = account->addSeparator();
     AccountAdvancedMenu = account->addMenu(QStringLiteral("高级(&V)"));
     AccountAdvancedMenu->setObjectName("mnuAccountAdvanced");
@@ -159,6 +163,12 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     TrayMenu->addSeparator();
     TraySuspend = AddToggle(TrayMenu, "actnTraySuspend", "暂停自动检查邮件(&U)", "暂停或恢复定时检查邮件");
     TrayMenu->addSeparator();
+    TrayRunDefaultMailProgram =
+        Add(TrayMenu, "actnTrayRunDefaultMailProgram", "运行默认邮件处理程序(&E)", "运行默认的邮件处理程序");
+    // The same submenus as the Tools menu's.
+    TrayMenu->addMenu(ToolsRunMenu);
+    TrayMenu->addMenu(ToolsBrowseMenu);
+    TrayMenu->addSeparator();
     TrayHelp = Add(TrayMenu, "actnTrayHelp", "帮助(&H)", "打开帮助");
     TrayOpen = Add(TrayMenu, "actnTrayOpen", "打开(&P)", "显示主窗口");
     TrayClose = Add(TrayMenu, "actnTrayClose", "关闭(&L)", "隐藏主窗口，程序继续运行");
@@ -197,9 +207,12 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolFriends = toolbar.addAction(Picture("friends"), QStringLiteral("朋友"));
     ToolFriends->setStatusTip(RulesFriends->statusTip());
     toolbar.addSeparator();
+    ToolMailProgram = toolbar.addAction(Picture("mail-program"), QStringLiteral("邮件程序"));
+    ToolMailProgram->setStatusTip(ToolsRunDefaultMailProgram->statusTip());
     ToolHelp = toolbar.addAction(Picture("help"), QStringLiteral("帮助"));
     ToolHelp->setStatusTip(QStringLiteral("打开帮助"));
-    for (QAction* action : {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolFilters, ToolFriends, ToolHelp})
+    for (QAction* action :
+         {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolFilters, ToolFriends, ToolMailProgram, ToolHelp})
         action->setToolTip(action->text());
     FileCheckAll->setIcon(ToolCheckAll->icon());
     FileStopAll->setIcon(ToolStop->icon());
@@ -254,6 +267,16 @@ void TMainActions::FillCheckMenu(QMenu* menu, const std::vector<std::pair<std::i
         action->setData(id);
         connect(action, &QAction::triggered, this, [this, id = id] { Q_EMIT CheckAccountChosen(id); });
     }
+}
+
+void TMainActions::SetAccountPrograms(const std::string& mailProgram, const std::string& webpage)
+{
+    // Targets are shown as they are; '&' is no shortcut here.
+    AccountRunMailProgram->setText(ToQString(mailProgram).replace('&', QStringLiteral("&&")));
+    AccountBrowseWebpage->setText(ToQString(webpage).replace('&', QStringLiteral("&&")));
+    AccountRunMailProgram->setVisible(!mailProgram.empty());
+    AccountBrowseWebpage->setVisible(!webpage.empty());
+    AccountRunSeparator->setVisible(!mailProgram.empty() || !webpage.empty());
 }
 
 void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandContext& tab)

@@ -32,6 +32,9 @@ public:
                            const std::vector<std::pair<std::int32_t, std::string>>& webpages);
     // node: the tree's selected node; tab: the active check-status tab's account.
     void UpdateEnabling(const TCommandContext& node, const TCommandContext& tab);
+    // Account ▸ run the account's mail program and browse its web page: shown with the
+    // target as caption when the selected account has one.
+    void SetAccountPrograms(const std::string& mailProgram, const std::string& webpage);
     // Captions under the tool bar's pictures, or pictures alone.
     void ShowToolbarCaptions(bool on);
     void UpdateTrayEnabling(const TTrayContext& context, bool suspended);
@@ -52,6 +55,8 @@ public:
     QAction* AccountStop;
     QAction* AccountClearDeleted;
     QAction* AccountClearKilled;
+    QAction* AccountRunMailProgram;
+    QAction* AccountBrowseWebpage;
     QAction* AccountForceStop;
     QAction* AccountClearServerInbox;
     // The check-status tab's pop-up
@@ -104,12 +109,14 @@ public:
     QAction* ToolKill;
     QAction* ToolFilters;
     QAction* ToolFriends;
+    QAction* ToolMailProgram;
     QAction* ToolHelp;
 
     // The tray icon's menu
     QAction* TrayCheckAll;
     QAction* TrayStopAll;
     QAction* TraySuspend;
+    QAction* TrayRunDefaultMailProgram;
     QAction* TrayHelp;
     QAction* TrayOpen;
     QAction* TrayClose;
@@ -138,4 +145,5 @@ private:
     QMenu* AccountAdvancedMenu;
     QMenu* TabAdvancedMenu;
     QAction* AccountAdvancedSeparator;
+    QAction* AccountRunSeparator;
 };

@@ -505,6 +505,7 @@ void TfrmMain::NodeSelected()
     const std::int32_t id = Form->tvwAccountView->SelectedAccount();
     if (id != -2)
         Form->pgctrCheckStatus->ShowAccount(id);
+    ShowAccountPrograms(id);
     UpdateCommands();
 }
 

@@ -118,6 +118,9 @@ private:
     bool Scheduled() const;
 
     void NodeSelected();
+    // Account ▸ run and browse for the selected account's node.
+    void ShowAccountPrograms(std::int32_t accountId);
+    void OpenAccountProgram(bool mailProgram);
     void ListShown(bool messages);
     void ShowSelectedPreview();
     void ShowPreviewAs(bool details, bool formatted);

@@ -1,7 +1,9 @@
 // The mail programs and web pages the main window starts, and their managers.
 #include "import/mail_program_search.h"
 #include "platform/shell_open.h"
+#include "storage/accounts_file.h"
 #include "storage/programs_file.h"
+#include "ui/main/account_tree.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/main_actions.h"
@@ -9,6 +11,7 @@
 #include "ui/programs/mail_program_manager_dialog.h"
 #include "ui/programs/program_rows.h"
 #include "ui/programs/webpage_manager_dialog.h"
+#include "ui_main_window.h"
 
 #include <QMessageBox>
 
@@ -33,13 +36,34 @@ void TfrmMain::ConnectProgramCommands()
         if (TMailProgramSearch().Search(true, true, defaultChanged) > 0)
             RebuildRunBrowseMenus();
     });
-    connect(a.ToolsRunDefaultMailProgram, &QAction::triggered, this, [this] { RunDefaultMailProgram(); });
+    for (QAction* action : {a.ToolsRunDefaultMailProgram, a.ToolMailProgram, a.TrayRunDefaultMailProgram})
+        connect(action, &QAction::triggered, this, [this] { RunDefaultMailProgram(); });
     connect(&a, &TMainActions::ProgramChosen, this, [](std::int32_t id) {
         TProgramRecord entry;
         if (TProgramsFile().FindById(entry, id))
             ShellOpen(entry.Target);
     });
+    connect(a.AccountRunMailProgram, &QAction::triggered, this, [this] { OpenAccountProgram(true); });
+    connect(a.AccountBrowseWebpage, &QAction::triggered, this, [this] { OpenAccountProgram(false); });
     RebuildRunBrowseMenus();
+}
+
+void TfrmMain::ShowAccountPrograms(std::int32_t accountId)
+{
+    TAccountRecord account;
+    if (accountId < 0 || Form->tvwAccountView->SelectedKind() != kAccountNode
+        || !TAccountsFile().FindById(account, accountId)) {
+        Commands->SetAccountPrograms(std::string(), std::string());
+        return;
+    }
+    Commands->SetAccountPrograms(account.MailProgram, account.Webpage);
+}
+
+void TfrmMain::OpenAccountProgram(bool mailProgram)
+{
+    TAccountRecord account;
+    if (TAccountsFile().FindById(account, Form->tvwAccountView->SelectedAccount()))
+        ShellOpen(mailProgram ? account.MailProgram : account.Webpage);
 }
 
 void TfrmMain::RebuildRunBrowseMenus()

@@ -66,10 +66,11 @@ protected:
     {
         std::exception_ptr failure;
         {
+            // The stream outlives the lowered limit: closing it wants the sanitizer's checks.
+            TFileStream stream;
             std::optional<TNoFreeDescriptor> full;
             if (descriptorsUsedUp)
                 full.emplace();
-            TFileStream stream;
             try {
                 OpenWithRetry(stream, name, mode);
             } catch (...) {
