@@ -103,9 +103,12 @@ void TDataFile::ReplaceWithTemporary(TFileStream& temporary, const std::string& 
     DiscardReadAhead();
     temporary.Close();
     Stream.Close();
-    std::error_code ec;
-    fs::remove(FileName, ec);
-    fs::rename(temporaryName, FileName, ec);
+    // A crash before the new file is whole on disk must leave the old one in place.
+    const bool written = temporary.Good() && ReplaceFileDurably(temporaryName, FileName);
+    if (!written) {
+        std::error_code ec;
+        fs::remove(temporaryName, ec);
+    }
     OpenWithRetry(Stream, FileName, TFileStream::TMode::ReadWrite);
 }
 

@@ -386,6 +386,20 @@ std::int64_t TInboxFile::FindByUidl(const std::string& uidl)
     return AtEnd() ? -1 : NextPosition;
 }
 
+std::unordered_map<std::string, std::uint8_t> TInboxFile::StoredFolders()
+{
+    std::unordered_map<std::string, std::uint8_t> folders;
+    TViewKeeper keeper(*this);
+    SetView(FolderSet({kInboxFolder, kDeletedFolder, kKilledFolder}), false, 0, false, 0, false);
+    const auto& scan = static_cast<const TMessageRecord&>(*ScanRecord);
+    while (!AtEnd()) {
+        folders.emplace(scan.Uidl(), scan.Status);
+        FindNextFrom(NextPosition + NextLength);
+    }
+    EndScan();
+    return folders;
+}
+
 void TInboxFile::ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread)
 {
     Stream.ClearState();

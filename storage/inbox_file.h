@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Message counts per folder: inbox, deleted, killed.
@@ -86,6 +87,9 @@ public:
     // The first record of the inbox or deleted folder (not killed) with exactly this
     // UIDL; -1 when there is none.
     std::int64_t FindByUidl(const std::string& uidl);
+    // The folder of every stored message (all three folders) by its UIDL, the first
+    // record winning; one scan for a whole check.
+    std::unordered_map<std::string, std::uint8_t> StoredFolders();
 
     void ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread);
     void WriteFolderCounts(const TFolderCounts& totals, const TFolderCounts& unread);
