@@ -134,9 +134,9 @@ void TInboxFileHeader::Write(TFileStream& stream)
 
 // --- file ---
 
-TInboxFile::TInboxFile(std::int32_t accountId)
+TInboxFile::TInboxFile(std::int32_t accountId, TOpenFor openFor)
     : TSequentialDataFile(InboxFilePath(accountId), std::make_unique<TInboxFileHeader>(),
-                          std::make_unique<TMessageRecord>()),
+                          std::make_unique<TMessageRecord>(), openFor),
       ViewFolders(FolderSet({kInboxFolder, kDeletedFolder, kKilledFolder})), Account(accountId)
 {
     EnterOpenProtocol(MailFilesState());

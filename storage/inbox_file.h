@@ -54,7 +54,7 @@ TFileClassState& MailFilesState();
 // server. Scans list the records of the view filter below.
 class TInboxFile : public TSequentialDataFile {
 public:
-    explicit TInboxFile(std::int32_t accountId);
+    explicit TInboxFile(std::int32_t accountId, TOpenFor openFor = TOpenFor::Writing);
 
     std::int32_t AccountId() const { return Account; }
 
