@@ -138,9 +138,10 @@ TEST_F(Pop3Scripted, TransportFailuresEndTheSession)
         EXPECT_FALSE(pop3->Connected());
         int count = 0;
         std::int64_t size = 0;
-        // Every later command fails at once, for the reason the session ended.
+        // Every later command fails at once: for the reason the connection failed, or as
+        // closed when the client itself gave up on a reply too large.
         EXPECT_FALSE(pop3->Stat(count, size));
-        EXPECT_EQ(pop3->Error(), error);
+        EXPECT_EQ(pop3->Error(), error == TMailError::TooLarge ? TMailError::Closed : error);
         EXPECT_EQ(count, -1);
         pop3->Quit(); // nothing left to quit
     }
