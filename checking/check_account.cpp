@@ -388,7 +388,9 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         // the loop's as well.
         if (Terminating() || (!Pop3->Connected() && !ReplyWasHostile()))
             return true;
-        SetStatus(Text("CheckReadFailed", {n}) + Pop3->ErrorText(), true);
+        // A refusal is the server's to explain; a reply we gave up on needs our reason.
+        SetStatus(Text("CheckReadFailed", {n}) + (Pop3->Error() == TMailError::Reply ? "" : Pop3->ErrorText()),
+                  true);
         ++Results.ErrorCount;
         return true;
     }
