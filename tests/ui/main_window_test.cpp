@@ -80,6 +80,7 @@ private Q_SLOTS:
     void StopAndForceStopAgainstASilentServer();
     void LayoutSurvivesARestart();
     void AFileThatCannotBeOpenedEndsTheWindow();
+    void AccountMenuOffersTheAccountsProgramAndPage();
 
 private:
     // Dovecot with the corpus for every user; one account per user.
@@ -344,6 +345,30 @@ void TMainWindowTest::AFileThatCannotBeOpenedEndsTheWindow()
     SetFatalErrorHandler(nullptr);
     QCOMPARE(shown, MessageText(1317));
     QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+}
+
+// Account ▸ run and browse show the selected account's own mail program and web page,
+// and nothing on all accounts or an account without them.
+void TMainWindowTest::AccountMenuOffersTheAccountsProgramAndPage()
+{
+    TAccountRecord account;
+    account.AccountName = "Work";
+    account.General.MailProgram = "/usr/bin/true";
+    QVERIFY(TAccountsFile().AddAccount(account));
+    TAccountRecord plain;
+    plain.AccountName = "Home";
+    plain.IncomingHost = "pop.example.com";
+    QVERIFY(TAccountsFile().AddAccount(plain));
+    TfrmMain window;
+    TMainActions& actions = window.Actions();
+    Select(window, 12);
+    QVERIFY(actions.AccountRunMailProgram->isVisible());
+    QCOMPARE(actions.AccountRunMailProgram->text(), QStringLiteral("/usr/bin/true"));
+    QVERIFY(!actions.AccountBrowseWebpage->isVisible());
+    Select(window, 24);
+    QVERIFY(!actions.AccountRunMailProgram->isVisible());
+    Select(window, kAllRoot);
+    QVERIFY(!actions.AccountRunMailProgram->isVisible());
 }
 
 QTEST_MAIN(TMainWindowTest)

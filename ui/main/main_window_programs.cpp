@@ -56,14 +56,14 @@ void TfrmMain::ShowAccountPrograms(std::int32_t accountId)
         Commands->SetAccountPrograms(std::string(), std::string());
         return;
     }
-    Commands->SetAccountPrograms(account.MailProgram, account.Webpage);
+    Commands->SetAccountPrograms(account.General.MailProgram, account.Webpage);
 }
 
 void TfrmMain::OpenAccountProgram(bool mailProgram)
 {
     TAccountRecord account;
     if (TAccountsFile().FindById(account, Form->tvwAccountView->SelectedAccount()))
-        ShellOpen(mailProgram ? account.MailProgram : account.Webpage);
+        ShellOpen(mailProgram ? account.General.MailProgram : account.Webpage);
 }
 
 void TfrmMain::RebuildRunBrowseMenus()
