@@ -27,7 +27,7 @@ void ListInbox(std::int32_t accountId, const TFolderSet& folders)
 {
     if (!FileExists(InboxFilePath(accountId)))
         return;
-    TInboxFile inbox(accountId, TOpenFor::Reading);
+    TInboxFile inbox(accountId);
     inbox.SetView(folders, false, 0, false, 0, false);
     TMessageRecord m;
     while (!inbox.AtEnd()) {
@@ -63,10 +63,12 @@ int RunList(TCliArgs& args)
     const std::string notFound = "no account named " + name;
     if (!FileExists(AccountsFilePath()))
         return oneAccount ? Fail(kExitUsage, notFound) : kExitOk;
-    // Read-only opens: the list is shown while a check or the window holds the home.
+    // Opening a record file writes to it, so even listing keeps others out.
+    if (!LockHome())
+        return kExitHomeLocked;
     std::vector<std::int32_t> ids;
     {
-        TAccountsFile accounts(TOpenFor::Reading);
+        TAccountsFile accounts;
         if (oneAccount) {
             std::int32_t id;
             if (!accounts.FindIdByName(name, id))

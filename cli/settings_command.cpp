@@ -1,4 +1,4 @@
-// settings get KEY [N] / settings set KEY [N] VALUE / settings set KEY [N] --stdin
+// settings get KEY [N] / settings set KEY [N] VALUE
 #include "cli/cli_command.h"
 
 #include "app/settings.h"
@@ -20,8 +20,8 @@ bool ParseIndex(const std::string& text, int& n)
 
 int RunSettings(TCliArgs& args)
 {
-    const char* usage = "usage: settings get KEY [N] | settings set KEY [N] VALUE | settings set KEY [N] --stdin";
-    if (!args.Parse({}, {"--stdin"}))
+    const char* usage = "usage: settings get KEY [N] | settings set KEY [N] VALUE";
+    if (!args.Parse({}, {}))
         return Fail(kExitUsage, args.Error());
     const auto& p = args.Positional();
     if (p.size() < 2)
@@ -40,18 +40,11 @@ int RunSettings(TCliArgs& args)
         return kExitOk;
     }
     if (verb == "set") {
-        // The value is the last positional argument, or the line on standard input.
-        const bool fromInput = args.Has("--stdin");
-        const std::size_t withIndex = fromInput ? 3 : 4;
-        if (p.size() < withIndex - 1 || p.size() > withIndex || (p.size() == withIndex && !ParseIndex(p[2], n)))
+        if (p.size() < 3 || p.size() > 4 || (p.size() == 4 && !ParseIndex(p[2], n)))
             return Fail(kExitUsage, usage);
-        // A password on the command line is readable by every local user.
-        if (!fromInput && TSettings::IsPasswordKey(key))
-            return Fail(kExitUsage, key + " takes its value from standard input: settings set " + key + " --stdin");
-        const std::string value = fromInput ? ReadInputLine() : p.back();
         if (!LockHome())
             return kExitHomeLocked;
-        if (!TSettings().SetByName(key, n, p.size() == withIndex, Utf8ToCodePage(value), error))
+        if (!TSettings().SetByName(key, n, p.size() == 4, Utf8ToCodePage(p.back()), error))
             return Fail(kExitUsage, error);
         return kExitOk;
     }

@@ -42,9 +42,8 @@ void TAccountsFileHeader::Write(TFileStream& stream)
         WriteScrambledText(stream, ProgramPassword, kProgramPasswordSize);
 }
 
-TAccountsFile::TAccountsFile(TOpenFor openFor)
-    : TRandomDataFile(AccountsFilePath(), std::make_unique<TAccountsFileHeader>(), std::make_unique<TAccountRecord>(),
-                      openFor)
+TAccountsFile::TAccountsFile()
+    : TRandomDataFile(AccountsFilePath(), std::make_unique<TAccountsFileHeader>(), std::make_unique<TAccountRecord>())
 {
     if (Created)
         MakePrivateFile(FileName);

@@ -27,7 +27,7 @@ public:
 // read it.
 class TAccountsFile : public TRandomDataFile {
 public:
-    explicit TAccountsFile(TOpenFor openFor = TOpenFor::Writing);
+    TAccountsFile();
 
     bool AccountExists(std::int32_t id);
     bool FindIdByName(const std::string& name, std::int32_t& id);
