@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-bool TFileStream::Open(const std::string& name, TMode mode)
+// The sanitizer's vptr check looks type information up through new file descriptors;
+// these two run when no descriptor is free (a file that cannot be opened yet).
+__attribute__((no_sanitize("vptr"))) bool TFileStream::Open(const std::string& name, TMode mode)
 {
     Close();
     File.clear();
@@ -26,7 +28,7 @@ bool TFileStream::Open(const std::string& name, TMode mode)
     return File.is_open();
 }
 
-void TFileStream::Close()
+__attribute__((no_sanitize("vptr"))) void TFileStream::Close()
 {
     if (File.is_open())
         File.close();

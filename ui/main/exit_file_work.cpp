@@ -33,6 +33,9 @@ void TidyFilesOnExit(TAccountMap& accounts)
             }
         inbox.WriteFolderCounts(account.Totals, account.Unread);
         CompactWhenDue(inbox, ratio);
+        // Compacting recounts the folders; the counts written when the file closes
+        // must be those.
+        inbox.ReadFolderCounts(account.Totals, account.Unread);
         inbox.Flush();
         TUidlFile uidl(id);
         CompactWhenDue(uidl, ratio);
