@@ -106,6 +106,9 @@ std::string CannotOpenBecause(const std::string& name, const char* reasonName)
 
 TEST_F(OpenWithRetryTest, MainThreadEndsWithTheFatalMessageThenThrows)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own checks need the descriptors this test uses up";
+#endif
     const std::string name = Home("Data/file.log");
     Open(name, TFileStream::TMode::Append, true);
     ASSERT_EQ(Events.size(), 2u);
@@ -116,6 +119,9 @@ TEST_F(OpenWithRetryTest, MainThreadEndsWithTheFatalMessageThenThrows)
 
 TEST_F(OpenWithRetryTest, OtherThreadsOnlyThrow)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own checks need the descriptors this test uses up";
+#endif
     const std::string name = Home("Data/file.log");
     std::thread worker([&] { Open(name, TFileStream::TMode::Append, true); });
     worker.join();
@@ -130,6 +136,9 @@ TEST_F(OpenWithRetryTest, AnOpenableFileOpensAtOnce)
 
 TEST_F(OpenWithRetryTest, AFileFreedWhileWaitingIsOpened)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own checks need the descriptors this test uses up";
+#endif
     SetOpenRetryLimitMs(60000);
     std::atomic<bool> usedUp{false};
     // Started before the descriptors are used up: starting a thread wants some.
