@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -16,6 +17,13 @@ void CreateFolders()
         std::string path = HomePath(folder);
         if (mkdir(path.c_str(), folder == kDataFolder ? 0700 : 0755) != 0)
             continue;
+    }
+    // Mail, passwords and the rule module live here: an existing home made under a loose
+    // umask is closed to other users (a folder of someone else's is left alone).
+    for (const std::string& path : {HomePath(""), HomePath(kDataFolder)}) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
+            chmod(path.c_str(), 0700);
     }
 }
 

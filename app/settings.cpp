@@ -449,6 +449,14 @@ bool TSettings::GetByName(const std::string& name, int n, bool hasN, std::string
     return false;
 }
 
+bool TSettings::IsPasswordKey(const std::string& name)
+{
+    for (const auto& k : Keys())
+        if (name == k.Name)
+            return k.Type == TKeyType::Scrambled;
+    return false;
+}
+
 bool TSettings::SetByName(const std::string& name, int n, bool hasN, const std::string& value, std::string& error)
 {
     for (const auto& k : Keys()) {

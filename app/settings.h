@@ -50,6 +50,8 @@ public:
     // False with a reason when the key is unknown or the value has the wrong type.
     bool GetByName(const std::string& name, int n, bool hasN, std::string& value, std::string& error) const;
     bool SetByName(const std::string& name, int n, bool hasN, const std::string& value, std::string& error);
+    // A key that holds a password (stored scrambled).
+    static bool IsPasswordKey(const std::string& name);
 
 private:
     std::string Read(const char* section, const std::string& key) const;

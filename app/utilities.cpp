@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -313,6 +314,29 @@ void CreateEmptyFile(const std::string& name)
         return;
     if (std::FILE* f = std::fopen(name.c_str(), "wb"))
         std::fclose(f);
+}
+
+bool SyncToDisk(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool ReplaceFileDurably(const std::string& source, const std::string& target)
+{
+    if (!SyncToDisk(source))
+        return false;
+    std::error_code ec;
+    fs::rename(source, target, ec);
+    if (ec)
+        return false;
+    const std::string folder = fs::path(target).parent_path().string();
+    SyncToDisk(folder.empty() ? "." : folder);
+    return true;
 }
 
 void DeleteFolder(const std::string& folder)

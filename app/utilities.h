@@ -50,6 +50,11 @@ int CompareAsUnsigned(const std::string& a, const std::string& b);
 // Files and folders.
 std::string TempFileName(const std::string& name, bool deleteExisting);
 void CreateEmptyFile(const std::string& name);
+// Puts a file (or a folder's entries) on disk; false when the system could not.
+bool SyncToDisk(const std::string& name);
+// Replaces target by source in one step, once source is on disk, so that a crash
+// leaves either the old file or the whole new one.
+bool ReplaceFileDurably(const std::string& source, const std::string& target);
 void DeleteFolder(const std::string& folder);
 std::string UniqueFileName(const std::string& folder, const std::string& name);
 // The absolute path (at most 259 characters); paths compare as the platform does, so

@@ -22,6 +22,9 @@ namespace {
 
 // Bounds what one read may take in memory; a larger message is a failed read.
 constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+// What a TOP reply is expected to take: the header and so much per line.
+constexpr std::int64_t kTopHeaderBytes = 64 * 1024;
+constexpr std::int64_t kTopLineBytes = 1024;
 
 std::string Text(const std::string& name, const std::initializer_list<std::string>& args = {})
 {
@@ -105,7 +108,7 @@ void TCheckAccount::Session()
         if (count >= 1)
             FillUidlListing();
         for (int i = count; i >= 1; --i) {
-            if (CancelIfTerminating())
+            if (CancelIfTerminating() || !SessionUsable())
                 return;
             const std::string uidl = UidlOf(i);
             if (uidl.empty()) {
@@ -124,12 +127,21 @@ void TCheckAccount::Session()
             std::uint8_t readMode;
             std::int32_t lines;
             bool session = true;
+            if (known < 0 && FinishStored(i, uidl))
+                continue;
             if (known < 0)
                 session = ProcessMessage(i, uidl, false, -1, Account.General.ReadMode, Account.General.Lines);
             else if (Request.FindRetrieve(uidl, oldPosition, readMode, lines))
                 session = ProcessMessage(i, uidl, true, oldPosition, readMode, lines);
             if (!session)
                 return;
+        }
+        if (CancelIfTerminating())
+            return;
+        // A connection lost at the last message is reported like any other.
+        if (count >= 1 && !Pop3->Connected() && !ReplyWasHostile()) {
+            Unexpected(Pop3->ErrorText());
+            return;
         }
     }
     LeftoverKills();
@@ -143,6 +155,7 @@ void TCheckAccount::OpenFiles()
     Inbox = std::make_unique<TInboxFile>(Request.AccountId);
     Uidls = std::make_unique<TUidlFile>(Request.AccountId);
     Known.Load(*Uidls);
+    StoredFolders = Inbox->StoredFolders();
     if (!Filters)
         Filters = std::make_unique<TFiltersFile>();
     if (!HtmlFormat)
@@ -185,6 +198,37 @@ bool TCheckAccount::OpenPop3(bool statusTexts)
         return false;
     }
     return !(statusTexts ? CancelIfTerminating() : Terminating());
+}
+
+bool TCheckAccount::ReplyWasHostile() const
+{
+    return Pop3->Error() == TMailError::TooLarge || Pop3->Error() == TMailError::TooSlow;
+}
+
+bool TCheckAccount::SessionUsable()
+{
+    if (Pop3->Connected())
+        return true;
+    // A server gone silent or away fails everything after it: said once, and the end.
+    if (!ReplyWasHostile()) {
+        Unexpected(Pop3->ErrorText());
+        return false;
+    }
+    // One message's reply could not be skipped: the next messages get a new session.
+    if (!OpenPop3(false)) {
+        Unexpected(Pop3->ErrorText());
+        return false;
+    }
+    FillUidlListing();
+    // The deletions of the broken session were never committed: done again here.
+    std::vector<std::pair<int, std::string>> uncommitted;
+    uncommitted.swap(Deleted);
+    for (const auto& [number, uidl] : uncommitted)
+        if (UidlOf(number) != uidl || !DeleteOnServer(number, uidl)) {
+            RekillNumbers[uidl] = TRekill{number, false, true};
+            RekillRequest.AddKill(TKillMessagePara{uidl, -1, kKillAction, 0});
+        }
+    return true;
 }
 
 int TCheckAccount::CountMessages()
@@ -263,11 +307,40 @@ void TCheckAccount::DeleteUidlEntry(const std::string& uidl)
     Known.RemoveFirst(uidl);
 }
 
+void TCheckAccount::AddUidlEntry(const std::string& uidl)
+{
+    TUidlRecord entry;
+    entry.SetUidl(uidl);
+    Uidls->Append(entry);
+    Uidls->Flush();
+    Known.Add(uidl, entry.Position);
+}
+
+bool TCheckAccount::FinishStored(int number, const std::string& uidl)
+{
+    const auto stored = StoredFolders.find(uidl);
+    if (stored == StoredFolders.end())
+        return false;
+    if (stored->second == kKilledFolder) {
+        // Its kill, complaint and count were done; the server kept it as QUIT never came.
+        SetStatus(Text("CheckKilling", {std::to_string(number)}));
+        if (!DeleteOnServer(number, uidl)) {
+            SetStatus(Text("CheckKillFailed", {std::to_string(number)}), true);
+            ++Results.ErrorCount;
+        }
+        return true;
+    }
+    AddUidlEntry(uidl);
+    return true;
+}
+
 bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size,
                                 std::string& raw)
 {
     std::int64_t listed = -1;
     if (!Pop3->List(number, listed)) {
+        if (!Pop3->Connected())
+            return false;
         SetStatus(Text("CheckSizeFailed", {std::to_string(number)}), true);
         ++Results.ErrorCount;
         listed = -1;
@@ -276,9 +349,30 @@ bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t 
     bool whole = readMode == 3;
     if (readMode == 0)
         whole = listed >= 0 && listed / 1024 <= Account.General.RetrieveAllInfoMaxKB;
-    if (whole)
-        return Pop3->Retrieve(number, kMaxMessageBytes, raw);
-    return Pop3->Top(number, readMode == 2 ? 0 : lines, kMaxMessageBytes, raw);
+    // Set before the stop request is looked at, so that a stop either comes first or
+    // finds the read going and cuts it short.
+    ReadingMessage = true;
+    bool read = false;
+    if (Terminating()) {
+        read = false;
+    } else if (whole) {
+        read = Pop3->Retrieve(number, kMaxMessageBytes, raw, listed);
+    } else {
+        // Headers and the first lines: what they take, at most.
+        const std::int64_t firstLines = kTopHeaderBytes + std::int64_t(readMode == 2 ? 0 : lines) * kTopLineBytes;
+        read = Pop3->Top(number, readMode == 2 ? 0 : lines, kMaxMessageBytes, raw,
+                         listed < 0 ? firstLines : std::min(listed, firstLines));
+    }
+    ReadingMessage = false;
+    return read;
+}
+
+void TCheckAccount::RequestTerminate()
+{
+    requestInterruption();
+    // The session ends without QUIT: its deletions are done again by the next check.
+    if (ReadingMessage)
+        Abort.Abort();
 }
 
 bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool readAgain, std::int32_t oldPosition,
@@ -290,7 +384,13 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
     std::int32_t size = 0;
     std::string raw;
     if (!ReadMessage(number, readMode, lines, size, raw)) {
-        SetStatus(Text("CheckReadFailed", {n}), true);
+        // A lost connection is said once by the loop, not for each message; a stop is
+        // the loop's as well.
+        if (Terminating() || (!Pop3->Connected() && !ReplyWasHostile()))
+            return true;
+        // A refusal is the server's to explain; a reply we gave up on needs our reason.
+        SetStatus(Text("CheckReadFailed", {n}) + (Pop3->Error() == TMailError::Reply ? "" : Pop3->ErrorText()),
+                  true);
         ++Results.ErrorCount;
         return true;
     }
@@ -343,13 +443,13 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
     }
 
     bool killFailed = false;
+    bool sendForKill = false;
     if (kill) {
         SetStatus(Text("CheckKilling", {n}));
         if (DeleteOnServer(number, uidl)) {
             ++Results.AutoKilledCount;
             ++Results.KilledCount;
-            if (action != kKillAction)
-                Current.Flags |= SendForKill(action, outcome.ActionExtInfo);
+            sendForKill = action != kKillAction;
         } else {
             SetStatus(Text("CheckKillFailed", {n}), true);
             ++Results.ErrorCount;
@@ -368,16 +468,21 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         CurrentPosition = oldPosition;
         OnMainThread([&] { Host.RemoveMessage(*Inbox, CurrentPosition); });
     }
-    if (kill && !Batch.SaveACopyOfKilledMessages)
+    if (kill && !Batch.SaveACopyOfKilledMessages) {
+        if (sendForKill)
+            SendForKill(action, outcome.ActionExtInfo);
         return true;
+    }
     OnMainThread([&] { Host.StoreNewMessage(*Inbox, Current); });
     CurrentPosition = Current.Position;
-    if (isNew) {
-        TUidlRecord entry;
-        entry.SetUidl(uidl);
-        Uidls->Append(entry);
-        Uidls->Flush();
-        Known.Add(uidl, entry.Position);
+    if (isNew)
+        AddUidlEntry(uidl);
+    // Stored before anything goes out: after a crash the next check finds the killed
+    // record and sends nothing again.
+    if (sendForKill) {
+        const std::uint16_t flags = SendForKill(action, outcome.ActionExtInfo);
+        if (flags)
+            OnMainThread([&] { Host.AddFlags(*Inbox, CurrentPosition, flags); });
     }
     if (killFailed) {
         RekillNumbers[uidl] = TRekill{number, isNew};

@@ -11,12 +11,14 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TCheckHost;
@@ -46,7 +48,8 @@ public:
     const std::string& AccountName() const { return Account.AccountName; }
 
     // Safe from any thread. The thread stops at its next check point.
-    void RequestTerminate() { requestInterruption(); }
+    // Takes effect between two steps, and cuts a message being read short at once.
+    void RequestTerminate();
     // Cuts a blocking network call short as well; the session then fails and ends.
     void AbortNetwork() { Abort.Abort(); }
 
@@ -69,6 +72,11 @@ private:
     bool OpenPop3(bool statusTexts);
     // Stat; -1 when it failed.
     int CountMessages();
+    // False when the session cannot go on; the reason is shown once. After a reply that
+    // could not be skipped the session is opened again.
+    bool SessionUsable();
+    // The last failure was one message's reply, too long or too slow, not the server gone.
+    bool ReplyWasHostile() const;
     void FillUidlListing();
     // The message's UIDL from the listing or the single command; empty when there is none.
     std::string UidlOf(int number);
@@ -100,6 +108,11 @@ private:
     // message is not in the inbox file.
     bool KillKnown(const std::string& uidl, std::int64_t position, std::int8_t action, std::uint16_t recipients);
     void DeleteUidlEntry(const std::string& uidl);
+    void AddUidlEntry(const std::string& uidl);
+    // A message not in the UIDL file whose record an earlier, interrupted session
+    // stored: a killed one is only deleted again, another one only gets its UIDL entry.
+    // False when no record holds the UIDL.
+    bool FinishStored(int number, const std::string& uidl);
     // False when a POP3 session ended without its QUIT acknowledged (its deletions were
     // not committed).
     bool TearDown();
@@ -139,7 +152,9 @@ private:
     std::unique_ptr<TFiltersFile> Filters;
     std::unique_ptr<THtmlFormatMail> HtmlFormat;
     TKnownUidls Known;
+    std::unordered_map<std::string, std::uint8_t> StoredFolders; // of the inbox file at the start
     TAbortSignal Abort;
+    std::atomic<bool> ReadingMessage{false};
     std::unique_ptr<TPop3Client> Pop3;
     std::unique_ptr<TMailSender> Sender; // made on first need
 

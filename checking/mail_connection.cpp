@@ -176,6 +176,14 @@ bool TMailConnection::Fail(TMailError error, const std::string& text)
     return false;
 }
 
+bool TMailConnection::FailNotConnected()
+{
+    // The failure that closed the connection stays the reason for every later call.
+    if (!Abort.Aborted() && LastError != TMailError::None && LastError != TMailError::LineTooLong)
+        return false;
+    return Fail(TMailError::Closed, Text("MailNotConnected", {Where()}));
+}
+
 bool TMailConnection::FailFromSocket(TMailError error)
 {
     if (!Socket)
@@ -341,7 +349,7 @@ bool TMailConnection::Socks5Handshake(const std::string& host, int port, const Q
 bool TMailConnection::StartTls()
 {
     if (!Connected())
-        return Fail(TMailError::Closed, Text("MailNotConnected", {Where()}));
+        return FailNotConnected();
     // Plain bytes that came after the server's go-ahead must never pass for protected ones.
     Buffer.clear();
     BufferStart = 0;
@@ -398,7 +406,7 @@ bool TMailConnection::Write(const std::string& bytes, const QDeadlineTimer& dead
     if (Abort.Aborted())
         return Fail(TMailError::Aborted, "");
     if (!Connected())
-        return Fail(TMailError::Closed, Text("MailNotConnected", {Where()}));
+        return FailNotConnected();
     if (Socket->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
         return FailFromSocket(TMailError::Closed);
     while (Socket->bytesToWrite() > 0 || Socket->encryptedBytesToWrite() > 0) {
@@ -434,7 +442,32 @@ bool TMailConnection::ReadLine(std::string& line)
         if (!Fill(deadline))
             return false;
     }
-    return Fail(TMailError::LineTooLong, Text("MailLineTooLong", {Where()}));
+    if (!SkipLine(deadline))
+        return false;
+    // Still in step: only this line is lost.
+    LastError = TMailError::LineTooLong;
+    LastErrorText = Text("MailLineTooLong", {Where()});
+    return false;
+}
+
+bool TMailConnection::SkipLine(const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        std::size_t end = Buffer.find('\n', BufferStart);
+        if (end != std::string::npos) {
+            BufferStart = end + 1;
+            return true;
+        }
+        Buffer.clear();
+        BufferStart = 0;
+        if (!Fill(deadline))
+            return false;
+    }
+}
+
+void TMailConnection::SetReplyDeadline(std::int64_t milliseconds)
+{
+    ReplyDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
 bool TMailConnection::ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline)
@@ -453,14 +486,31 @@ bool TMailConnection::Fill(const QDeadlineTimer& deadline)
     if (Abort.Aborted())
         return Fail(TMailError::Aborted, "");
     if (!Socket)
-        return Fail(TMailError::Closed, Text("MailNotConnected", {Where()}));
+        return FailNotConnected();
+    // A reply over its time fails even while data keeps coming.
+    QDeadlineTimer replyDeadline(QDeadlineTimer::Forever);
+    if (ReplyDeadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*ReplyDeadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return Fail(TMailError::TooSlow, Text("MailReplyTooSlow", {Where()}));
+        replyDeadline.setRemainingTime(left.count());
+    }
     while (Socket->bytesAvailable() == 0) {
         if (Socket->state() != QAbstractSocket::ConnectedState)
             return Fail(TMailError::Closed, Text("MailServerClosed", {Where()}));
+        if (replyDeadline.hasExpired())
+            return Fail(TMailError::TooSlow, Text("MailReplyTooSlow", {Where()}));
         if (deadline.hasExpired())
             return Fail(TMailError::Timeout, Text("MailTimedOut", {Where()}));
-        if (!Socket->waitForReadyRead(Remaining(deadline)) && Socket->bytesAvailable() == 0)
+        const bool replyFirst = !replyDeadline.isForever() &&
+                                (deadline.isForever() || replyDeadline.remainingTime() < deadline.remainingTime());
+        if (!Socket->waitForReadyRead(Remaining(replyFirst ? replyDeadline : deadline)) &&
+            Socket->bytesAvailable() == 0) {
+            if (replyFirst && Socket->state() == QAbstractSocket::ConnectedState)
+                continue;
             return FailFromSocket(TMailError::Closed);
+        }
     }
     if (BufferStart > 0) {
         Buffer.erase(0, BufferStart);

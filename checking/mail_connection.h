@@ -2,8 +2,11 @@
 #include "checking/abort_signal.h"
 #include "checking/mail_proxy.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QSslSocket;
@@ -16,10 +19,11 @@ enum class TMailError {
     Tls,         // the TLS handshake or the certificate check failed
     Timeout,     // no connection or no data within the time-out
     Closed,      // the peer closed the connection, or it is not open
-    LineTooLong, // a line longer than TMailConnection::kMaxLineLength
+    LineTooLong, // a line longer than TMailConnection::kMaxLineLength (skipped; the connection stays)
     TooLarge,    // a reply larger than the caller's limit
     Reply,       // the server refused a command or answered something unreadable
     Aborted,     // the abort signal fired
+    TooSlow,     // data kept coming, but the reply did not end within the time it was given
 };
 
 // A blocking TCP connection for a worker thread: create it, use it and destroy it on
@@ -32,7 +36,7 @@ enum class TMailError {
 //
 // A failed call leaves Error and ErrorText (the reason in our own words, for status
 // texts; it never holds anything the caller sent) and closes the connection, since the byte stream can no
-// longer be trusted to be in step.
+// longer be trusted to be in step; only an over-long line is skipped to its end instead.
 class TMailConnection {
 public:
     static constexpr std::size_t kMaxLineLength = 1024 * 1024;
@@ -48,6 +52,11 @@ public:
     void SetConnectTimeout(int milliseconds) { ConnectTimeout = milliseconds; }
     // Bounds each ReadLine and WriteLine.
     void SetReadTimeout(int milliseconds) { ReadTimeout = milliseconds; }
+    int ReadTimeoutMs() const { return ReadTimeout; }
+    // Bounds the whole of the reply being read, however steadily data comes: every read
+    // until ClearReplyDeadline.
+    void SetReplyDeadline(std::int64_t milliseconds);
+    void ClearReplyDeadline() { ReplyDeadline.reset(); }
 
     bool Connect(const std::string& host, int port, bool tls);
     bool StartTls();
@@ -57,7 +66,8 @@ public:
 
     // The line goes out with CR LF appended.
     bool WriteLine(const std::string& line);
-    // One line without its CR LF (a lone LF ends a line too).
+    // One line without its CR LF (a lone LF ends a line too). A line longer than
+    // kMaxLineLength is read to its end and dropped: LineTooLong, the session goes on.
     bool ReadLine(std::string& line);
 
     TMailError Error() const { return LastError; }
@@ -73,8 +83,11 @@ private:
     bool Write(const std::string& bytes, const QDeadlineTimer& deadline);
     bool ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline);
     bool Fill(const QDeadlineTimer& deadline);
+    // Drops bytes up to and including the next line feed.
+    bool SkipLine(const QDeadlineTimer& deadline);
     // The socket's failure: its time-out or close, else the error given.
     bool FailFromSocket(TMailError error);
+    bool FailNotConnected();
     std::string Where() const;
 
     TAbortSignal& Abort;
@@ -87,6 +100,7 @@ private:
     int AbortHandle = -1;
     std::string Buffer; // bytes read but not handed out yet, from BufferStart
     std::size_t BufferStart = 0;
+    std::optional<std::chrono::steady_clock::time_point> ReplyDeadline;
     TMailError LastError = TMailError::None;
     std::string LastErrorText;
 };

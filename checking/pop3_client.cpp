@@ -31,6 +31,12 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
+// The slowest link a reply is still waited for on: the time a multi-line reply may
+// take is the read time-out plus its expected size at this rate.
+constexpr std::int64_t kSlowestBytesPerSecond = 4096;
+// How far past the caller's limit a reply is read and dropped to keep the session.
+constexpr std::size_t kMaxSkippedBytes = 16 * 1024 * 1024;
+
 // Outside text must not end a command line early and start another one.
 bool FitsOnOneLine(const std::string& text)
 {
@@ -116,7 +122,7 @@ bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
     if (!Command("UIDL", reply))
         return false;
     std::string text;
-    if (!ReadMultiLine(TMailConnection::kMaxLineLength * 64, text))
+    if (!ReadMultiLine(TMailConnection::kMaxLineLength * 64, 1024 * 1024, text))
         return false;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -163,19 +169,19 @@ bool TPop3Client::List(int number, std::int64_t& size)
     return true;
 }
 
-bool TPop3Client::Top(int number, int lines, std::size_t maxBytes, std::string& text)
+bool TPop3Client::Top(int number, int lines, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes)
 {
     text.clear();
     std::string reply;
     return Command("TOP " + std::to_string(number) + " " + std::to_string(lines), reply) &&
-           ReadMultiLine(maxBytes, text);
+           ReadMultiLine(maxBytes, expectedBytes, text);
 }
 
-bool TPop3Client::Retrieve(int number, std::size_t maxBytes, std::string& text)
+bool TPop3Client::Retrieve(int number, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes)
 {
     text.clear();
     std::string reply;
-    return Command("RETR " + std::to_string(number), reply) && ReadMultiLine(maxBytes, text);
+    return Command("RETR " + std::to_string(number), reply) && ReadMultiLine(maxBytes, expectedBytes, text);
 }
 
 bool TPop3Client::Delete(int number)
@@ -216,30 +222,53 @@ bool TPop3Client::ReadStatusLine(std::string& line)
                                                 : FormatText(LoadNamedText("MailServerReply"), {line}));
 }
 
-bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::string& text)
+bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text)
 {
     text.clear();
-    bool tooLarge = false;
+    const std::int64_t expected = expectedBytes > 0 ? expectedBytes : static_cast<std::int64_t>(maxBytes);
+    Link.SetReplyDeadline(Link.ReadTimeoutMs() + expected * 1000 / kSlowestBytesPerSecond);
+    TMailError failure = TMailError::None;
+    std::string failureText;
+    std::size_t received = 0;
     std::string line;
     for (;;) {
         if (!Link.ReadLine(line)) {
+            if (Link.Error() == TMailError::LineTooLong) {
+                failure = TMailError::LineTooLong;
+                failureText = Link.ErrorText();
+                text.clear();
+                continue;
+            }
+            Link.ClearReplyDeadline();
             text.clear();
             return FailFromConnection();
         }
         if (line == ".")
             break;
-        if (tooLarge)
+        received += line.size() + 2;
+        // A reply that runs on without end cannot be skipped to its end.
+        if (received > maxBytes + kMaxSkippedBytes) {
+            Link.ClearReplyDeadline();
+            Link.Disconnect();
+            text.clear();
+            return Fail(TMailError::TooLarge,
+                        FormatText(LoadNamedText("MailReplyTooLarge"), {std::to_string(maxBytes)}));
+        }
+        if (failure != TMailError::None)
             continue;
         std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
         if (text.size() + line.size() - skip + 2 > maxBytes) {
-            tooLarge = true;
+            failure = TMailError::TooLarge;
             text.clear();
             continue;
         }
         text.append(line, skip, std::string::npos);
         text += "\r\n";
     }
-    if (tooLarge)
-        return Fail(TMailError::TooLarge, FormatText(LoadNamedText("MailReplyTooLarge"), {std::to_string(maxBytes)}));
+    Link.ClearReplyDeadline();
+    if (failure == TMailError::TooLarge)
+        return Fail(failure, FormatText(LoadNamedText("MailReplyTooLarge"), {std::to_string(maxBytes)}));
+    if (failure == TMailError::LineTooLong)
+        return Fail(failure, failureText);
     return true;
 }

@@ -48,9 +48,12 @@ public:
     bool List(int number, std::int64_t& size);
     // The message, or its headers and first lines, as CR LF lines, dot-unstuffed. Text
     // beyond maxBytes is a TooLarge failure (the rest is read and dropped, so the session
-    // goes on).
-    bool Top(int number, int lines, std::size_t maxBytes, std::string& text);
-    bool Retrieve(int number, std::size_t maxBytes, std::string& text);
+    // goes on, unless the reply runs on 16 MiB past the limit: then the connection is
+    // closed). The reply must end within the read time-out plus the time expectedBytes
+    // take at the slowest rate still taken for a working link (TooSlow, closed); 0:
+    // expect maxBytes. A line over the line limit fails the reply alone (LineTooLong).
+    bool Top(int number, int lines, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes = 0);
+    bool Retrieve(int number, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes = 0);
     bool Delete(int number);
     // QUIT (which commits the deletions) and disconnect; true when the server
     // acknowledged it, so the deletions took effect.
@@ -66,7 +69,7 @@ private:
     bool Command(const std::string& command, std::string& reply);
     // One status line; false unless it starts with "+OK".
     bool ReadStatusLine(std::string& line);
-    bool ReadMultiLine(std::size_t maxBytes, std::string& text);
+    bool ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
     bool Fail(TMailError error, const std::string& text);
     bool FailFromConnection();
 

@@ -15,7 +15,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: account add --name N --host H --user U [--port P] [--password-stdin | --password X] [--apop] [--tls] "
+    "usage: account add --name N --host H --user U [--port P] [--password-stdin] [--apop] [--tls] "
     "[--email E] [--real-name R] [--read-mode 0-3] [--lines L] [--max-kb K] [--timeout S] [--smtp-host H] "
     "[--smtp-port P] [--smtp-auth | --no-smtp-auth] [--smtp-user U --smtp-password-stdin] [--smtp-tls] "
     "[--inactive] | account list | account remove NAME | account set-active NAME on|off";
@@ -61,8 +61,9 @@ bool HasAccountsFile()
 
 int RunAdd(TCliArgs& args)
 {
+    // No password flag: a command line is readable by every local user.
     const std::set<std::string> valueFlags = {"--name",    "--host",      "--user",      "--port",
-                                              "--password", "--email",     "--real-name", "--read-mode",
+                                              "--email",     "--real-name", "--read-mode",
                                               "--lines",    "--max-kb",    "--timeout",   "--smtp-host",
                                               "--smtp-port", "--smtp-user"};
     const std::set<std::string> switchFlags = {"--password-stdin", "--apop",      "--tls",
@@ -70,7 +71,7 @@ int RunAdd(TCliArgs& args)
                                                "--smtp-tls",       "--inactive"};
     if (!args.Parse(valueFlags, switchFlags))
         return Fail(kExitUsage, args.Error());
-    if (args.Positional().size() != 1 || (args.Has("--password") && args.Has("--password-stdin")) ||
+    if (args.Positional().size() != 1 ||
         (args.Has("--smtp-auth") && args.Has("--no-smtp-auth")) ||
         (args.Has("--smtp-password-stdin") && !args.Has("--smtp-user")))
         return Fail(kExitUsage, kUsage);
@@ -94,8 +95,7 @@ int RunAdd(TCliArgs& args)
     std::int32_t lines = -1, maxKb = -1, timeout = -1;
     int readMode = -1;
     const long long intMax = std::numeric_limits<std::int32_t>::max();
-    if (!TextOption(args, "--password", TAccountRecord::kPasswordSize, password, error) ||
-        !TextOption(args, "--email", TAccountRecord::kEmailAddressSize, email, error) ||
+    if (!TextOption(args, "--email", TAccountRecord::kEmailAddressSize, email, error) ||
         !TextOption(args, "--real-name", TAccountRecord::kRealNameSize, realName, error) ||
         !TextOption(args, "--smtp-host", TAccountRecord::kHostSize, smtpHost, error) ||
         !TextOption(args, "--smtp-user", TAccountRecord::kUserNameSize, smtpUser, error) ||
@@ -169,10 +169,8 @@ int RunList(TCliArgs& args)
         return Fail(kExitUsage, args.Error().empty() ? kUsage : args.Error());
     if (!HasAccountsFile())
         return kExitOk;
-    // Opening a record file writes to it, so even listing keeps others out.
-    if (!LockHome())
-        return kExitHomeLocked;
-    TAccountsFile accounts;
+    // A read-only open: the list is shown while a check or the window holds the home.
+    TAccountsFile accounts(TOpenFor::Reading);
     TAccountRecord account;
     accounts.First();
     while (!accounts.AtEnd()) {

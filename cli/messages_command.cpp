@@ -27,7 +27,7 @@ void ListInbox(std::int32_t accountId, const TFolderSet& folders)
 {
     if (!FileExists(InboxFilePath(accountId)))
         return;
-    TInboxFile inbox(accountId);
+    TInboxFile inbox(accountId, TOpenFor::Reading);
     inbox.SetView(folders, false, 0, false, 0, false);
     TMessageRecord m;
     while (!inbox.AtEnd()) {
@@ -63,12 +63,10 @@ int RunList(TCliArgs& args)
     const std::string notFound = "no account named " + name;
     if (!FileExists(AccountsFilePath()))
         return oneAccount ? Fail(kExitUsage, notFound) : kExitOk;
-    // Opening a record file writes to it, so even listing keeps others out.
-    if (!LockHome())
-        return kExitHomeLocked;
+    // Read-only opens: the list is shown while a check or the window holds the home.
     std::vector<std::int32_t> ids;
     {
-        TAccountsFile accounts;
+        TAccountsFile accounts(TOpenFor::Reading);
         if (oneAccount) {
             std::int32_t id;
             if (!accounts.FindIdByName(name, id))

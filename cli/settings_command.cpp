@@ -1,4 +1,4 @@
-// settings get KEY [N] / settings set KEY [N] VALUE
+// settings get KEY [N] / settings set KEY [N] VALUE / settings set KEY [N] --stdin
 #include "cli/cli_command.h"
 
 #include "app/settings.h"
@@ -20,8 +20,8 @@ bool ParseIndex(const std::string& text, int& n)
 
 int RunSettings(TCliArgs& args)
 {
-    const char* usage = "usage: settings get KEY [N] | settings set KEY [N] VALUE";
-    if (!args.Parse({}, {}))
+    const char* usage = "usage: settings get KEY [N] | settings set KEY [N] VALUE | settings set KEY [N] --stdin";
+    if (!args.Parse({}, {"--stdin"}))
         return Fail(kExitUsage, args.Error());
     const auto& p = args.Positional();
     if (p.size() < 2)
@@ -40,11 +40,18 @@ int RunSettings(TCliArgs& args)
         return kExitOk;
     }
     if (verb == "set") {
-        if (p.size() < 3 || p.size() > 4 || (p.size() == 4 && !ParseIndex(p[2], n)))
+        // The value is the last positional argument, or the line on standard input.
+        const bool fromInput = args.Has("--stdin");
+        const std::size_t withIndex = fromInput ? 3 : 4;
+        if (p.size() < withIndex - 1 || p.size() > withIndex || (p.size() == withIndex && !ParseIndex(p[2], n)))
             return Fail(kExitUsage, usage);
+        // A password on the command line is readable by every local user.
+        if (!fromInput && TSettings::IsPasswordKey(key))
+            return Fail(kExitUsage, key + " takes its value from standard input: settings set " + key + " --stdin");
+        const std::string value = fromInput ? ReadInputLine() : p.back();
         if (!LockHome())
             return kExitHomeLocked;
-        if (!TSettings().SetByName(key, n, p.size() == 4, Utf8ToCodePage(p.back()), error))
+        if (!TSettings().SetByName(key, n, p.size() == withIndex, Utf8ToCodePage(value), error))
             return Fail(kExitUsage, error);
         return kExitOk;
     }

@@ -1,6 +1,37 @@
 #include "platform/shared_library.h"
 
+#include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Only we (or the system) can have put this there: owned by us or root, and writable by
+// no one else.
+bool OwnedAndPrivate(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    return (info.st_uid == geteuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Code another user could have replaced is never run: the file and its folder, with
+// symbolic links resolved.
+bool SafeToLoad(const std::string& file)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(file.c_str(), resolved))
+        return false;
+    std::string path = resolved;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    return OwnedAndPrivate(path) && OwnedAndPrivate(folder.empty() ? "/" : folder);
+}
+
+} // namespace
 
 TSharedLibrary::TSharedLibrary(const std::string& path)
 {
@@ -8,6 +39,8 @@ TSharedLibrary::TSharedLibrary(const std::string& path)
         return;
     // A bare name would make dlopen search the system's library folders.
     std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    if (!SafeToLoad(file))
+        return;
     Handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -3,6 +3,8 @@
 
 // A shared library loaded at run time by path (dlopen/dlsym). Loading never fails
 // loudly: a missing or unloadable file leaves the object unloaded and every symbol null.
+// A file that another user could have written (the file or its folder writable by group
+// or others, or owned by someone else) is not loaded either.
 class TSharedLibrary {
 public:
     explicit TSharedLibrary(const std::string& path);

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth xdotool imagemagick openbox trayer fonts-wqy-microhei libqt6svg6
-  dovecot-core dovecot-pop3d openssl openssh-server openssh-client microsocks netcat-openbsd python3
+  dovecot-core dovecot-pop3d strace openssl openssh-server openssh-client microsocks netcat-openbsd python3
   tinyproxy-bin python3-aiosmtpd dnsmasq-base bind9-dnsutils
 )
 

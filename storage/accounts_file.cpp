@@ -42,8 +42,9 @@ void TAccountsFileHeader::Write(TFileStream& stream)
         WriteScrambledText(stream, ProgramPassword, kProgramPasswordSize);
 }
 
-TAccountsFile::TAccountsFile()
-    : TRandomDataFile(AccountsFilePath(), std::make_unique<TAccountsFileHeader>(), std::make_unique<TAccountRecord>())
+TAccountsFile::TAccountsFile(TOpenFor openFor)
+    : TRandomDataFile(AccountsFilePath(), std::make_unique<TAccountsFileHeader>(), std::make_unique<TAccountRecord>(),
+                      openFor)
 {
     if (Created)
         MakePrivateFile(FileName);

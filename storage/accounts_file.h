@@ -27,7 +27,7 @@ public:
 // read it.
 class TAccountsFile : public TRandomDataFile {
 public:
-    TAccountsFile();
+    explicit TAccountsFile(TOpenFor openFor = TOpenFor::Writing);
 
     bool AccountExists(std::int32_t id);
     bool FindIdByName(const std::string& name, std::int32_t& id);

@@ -11,10 +11,15 @@
 namespace fs = std::filesystem;
 
 TDataFile::TDataFile(const std::string& fileName, std::unique_ptr<TDataFileHeader> header,
-                     std::unique_ptr<TDataFileRecord> record)
-    : FileName(fileName), Header(std::move(header)), Record(std::move(record))
+                     std::unique_ptr<TDataFileRecord> record, TOpenFor openFor)
+    : Reader(openFor == TOpenFor::Reading), FileName(fileName), Header(std::move(header)), Record(std::move(record))
 {
     std::error_code ec;
+    if (Reader) {
+        if (fs::exists(FileName, ec))
+            OpenWithRetry(Stream, FileName, TFileStream::TMode::Read);
+        return;
+    }
     // A rebuild interrupted after the old file was deleted left only the new one.
     std::string temporary = TempFileName(FileName, false);
     if (!fs::exists(FileName, ec) && fs::exists(temporary, ec))
@@ -67,6 +72,8 @@ void TDataFile::Flush()
 
 void TDataFile::EnterOpenProtocol(TFileClassState& state, bool forceRebuild)
 {
+    if (Reader)
+        return;
     state.Lock.Enter();
     int& count = ++state.OpenCounts[FileName];
     try {
@@ -103,9 +110,12 @@ void TDataFile::ReplaceWithTemporary(TFileStream& temporary, const std::string& 
     DiscardReadAhead();
     temporary.Close();
     Stream.Close();
-    std::error_code ec;
-    fs::remove(FileName, ec);
-    fs::rename(temporaryName, FileName, ec);
+    // A crash before the new file is whole on disk must leave the old one in place.
+    const bool written = temporary.Good() && ReplaceFileDurably(temporaryName, FileName);
+    if (!written) {
+        std::error_code ec;
+        fs::remove(temporaryName, ec);
+    }
     OpenWithRetry(Stream, FileName, TFileStream::TMode::ReadWrite);
 }
 
@@ -113,8 +123,9 @@ void TDataFile::ReplaceWithTemporary(TFileStream& temporary, const std::string& 
 
 TDataFileWithManyRecords::TDataFileWithManyRecords(const std::string& fileName,
                                                    std::unique_ptr<TManyRecordsDataFileHeader> header,
-                                                   std::unique_ptr<TManyRecordsDataFileRecord> record)
-    : TDataFile(fileName, std::move(header), std::move(record))
+                                                   std::unique_ptr<TManyRecordsDataFileRecord> record,
+                                                   TOpenFor openFor)
+    : TDataFile(fileName, std::move(header), std::move(record), openFor)
 {
     std::unique_ptr<TDataFileRecord> scan = Record->Clone();
     ScanRecord.reset(static_cast<TManyRecordsDataFileRecord*>(scan.release()));
@@ -291,8 +302,8 @@ void TDataFileWithManyRecords::RebuildWith(std::unique_ptr<TManyRecordsDataFileH
 // --- random ---
 
 TRandomDataFile::TRandomDataFile(const std::string& fileName, std::unique_ptr<TManyRecordsDataFileHeader> header,
-                                 std::unique_ptr<TRandomDataFileRecord> record)
-    : TDataFileWithManyRecords(fileName, std::move(header), std::move(record))
+                                 std::unique_ptr<TRandomDataFileRecord> record, TOpenFor openFor)
+    : TDataFileWithManyRecords(fileName, std::move(header), std::move(record), openFor)
 {
 }
 

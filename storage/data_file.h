@@ -30,12 +30,18 @@ struct TFileClassState {
     std::map<std::string, int> OpenCounts;
 };
 
+// How a file object opens its file. A reader opens it read-only and takes no part in the
+// open protocol: it never creates, marks or rebuilds the file, so that it can look while
+// another process holds the home; a missing file reads as empty, and of an unclean file
+// it sees the records that scan as whole.
+enum class TOpenFor { Writing, Reading };
+
 // An open record file: one read/write stream, the header and a working record.
 // File objects are short-lived: made for one operation and destroyed after it.
 class TDataFile {
 public:
     TDataFile(const std::string& fileName, std::unique_ptr<TDataFileHeader> header,
-              std::unique_ptr<TDataFileRecord> record);
+              std::unique_ptr<TDataFileRecord> record, TOpenFor openFor = TOpenFor::Writing);
     virtual ~TDataFile();
     TDataFile(const TDataFile&) = delete;
     TDataFile& operator=(const TDataFile&) = delete;
@@ -49,6 +55,7 @@ public:
     virtual void Rebuild(THeaderCheckResult& result) = 0;
 
     bool Created = false;
+    const bool Reader;
     std::string FileName;
     TFileStream Stream;
     std::unique_ptr<TDataFileHeader> Header;
@@ -75,7 +82,8 @@ private:
 class TDataFileWithManyRecords : public TDataFile {
 public:
     TDataFileWithManyRecords(const std::string& fileName, std::unique_ptr<TManyRecordsDataFileHeader> header,
-                             std::unique_ptr<TManyRecordsDataFileRecord> record);
+                             std::unique_ptr<TManyRecordsDataFileRecord> record,
+                             TOpenFor openFor = TOpenFor::Writing);
 
     // Scans: First (or FirstIncludingDeleted); while !AtEnd(): ReadNext, test the
     // stream and IsValid, process, GoToNext; then EndScan.
@@ -124,7 +132,7 @@ private:
 class TRandomDataFile : public TDataFileWithManyRecords {
 public:
     TRandomDataFile(const std::string& fileName, std::unique_ptr<TManyRecordsDataFileHeader> header,
-                    std::unique_ptr<TRandomDataFileRecord> record);
+                    std::unique_ptr<TRandomDataFileRecord> record, TOpenFor openFor = TOpenFor::Writing);
 
     // The next free identifier: largest + 1, else the first gap from MinId.
     bool NewId(std::int32_t& id);

@@ -134,9 +134,9 @@ void TInboxFileHeader::Write(TFileStream& stream)
 
 // --- file ---
 
-TInboxFile::TInboxFile(std::int32_t accountId)
+TInboxFile::TInboxFile(std::int32_t accountId, TOpenFor openFor)
     : TSequentialDataFile(InboxFilePath(accountId), std::make_unique<TInboxFileHeader>(),
-                          std::make_unique<TMessageRecord>()),
+                          std::make_unique<TMessageRecord>(), openFor),
       ViewFolders(FolderSet({kInboxFolder, kDeletedFolder, kKilledFolder})), Account(accountId)
 {
     EnterOpenProtocol(MailFilesState());
@@ -384,6 +384,20 @@ std::int64_t TInboxFile::FindByUidl(const std::string& uidl)
     PositionAtNext();
     EndScan();
     return AtEnd() ? -1 : NextPosition;
+}
+
+std::unordered_map<std::string, std::uint8_t> TInboxFile::StoredFolders()
+{
+    std::unordered_map<std::string, std::uint8_t> folders;
+    TViewKeeper keeper(*this);
+    SetView(FolderSet({kInboxFolder, kDeletedFolder, kKilledFolder}), false, 0, false, 0, false);
+    const auto& scan = static_cast<const TMessageRecord&>(*ScanRecord);
+    while (!AtEnd()) {
+        folders.emplace(scan.Uidl(), scan.Status);
+        FindNextFrom(NextPosition + NextLength);
+    }
+    EndScan();
+    return folders;
 }
 
 void TInboxFile::ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread)

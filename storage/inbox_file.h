@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Message counts per folder: inbox, deleted, killed.
@@ -53,7 +54,7 @@ TFileClassState& MailFilesState();
 // server. Scans list the records of the view filter below.
 class TInboxFile : public TSequentialDataFile {
 public:
-    explicit TInboxFile(std::int32_t accountId);
+    explicit TInboxFile(std::int32_t accountId, TOpenFor openFor = TOpenFor::Writing);
 
     std::int32_t AccountId() const { return Account; }
 
@@ -86,6 +87,9 @@ public:
     // The first record of the inbox or deleted folder (not killed) with exactly this
     // UIDL; -1 when there is none.
     std::int64_t FindByUidl(const std::string& uidl);
+    // The folder of every stored message (all three folders) by its UIDL, the first
+    // record winning; one scan for a whole check.
+    std::unordered_map<std::string, std::uint8_t> StoredFolders();
 
     void ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread);
     void WriteFolderCounts(const TFolderCounts& totals, const TFolderCounts& unread);

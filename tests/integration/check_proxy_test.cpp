@@ -68,10 +68,10 @@ TEST(CheckProxy, CheckThroughEverySocksVersion)
             {"MailProxyPort", std::to_string(c.ProxyPort)},
             {"MailProxyAuthentication", *c.User ? "1" : "0"},
             {"MailProxyUsername", c.User},
-            {"MailProxyPassword", c.Password},
         };
         for (const auto& [key, value] : settings)
             ASSERT_EQ(run({"settings", "set", key, value}).ExitCode, 0) << key;
+        ASSERT_EQ(run({"settings", "set", "MailProxyPassword", "--stdin"}, std::string(c.Password) + "\n").ExitCode, 0);
 
         TRunResult check = run({"check"});
         std::string messages = run({"messages", "list", "--account", "Work"}).Out;

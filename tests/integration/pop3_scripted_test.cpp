@@ -113,30 +113,56 @@ TEST_F(Pop3Scripted, TransportFailuresEndTheSession)
     struct Case {
         const char* Rule;
         TMailError Error;
+        TMailError Or = TMailError::None; // whichever bound comes first
     };
     const Case cases[] = {
         // The connection drops in the middle of the message.
         {R"({"command": "RETR 2", "action": "drop", "bytes": 300})", TMailError::Closed},
         // The reply never comes.
         {R"({"command": "RETR 2", "action": "silent"})", TMailError::Timeout},
-        // A reply line longer than 1 MiB.
-        {R"({"command": "RETR 2", "action": "huge", "bytes": 1100000})", TMailError::LineTooLong},
+        // The message never ends: read no further than 16 MiB past the limit, nor longer
+        // than its time.
+        {R"({"command": "RETR 2", "action": "endless"})", TMailError::TooLarge, TMailError::TooSlow},
+        // A line every half second: data keeps coming, but the reply is over its time.
+        {R"({"command": "RETR 2", "action": "trickle", "interval": 0.5})", TMailError::TooSlow},
     };
     for (const auto& c : cases) {
         StartServer(std::string("\"rules\": [") + c.Rule + "]");
         auto pop3 = LoggedIn(1000);
         std::string text = "old";
-        EXPECT_FALSE(pop3->Retrieve(2, 1 << 24, text)) << c.Rule;
-        EXPECT_EQ(pop3->Error(), c.Error) << c.Rule << ": " << pop3->ErrorText();
+        // Listed at 1,000 bytes: with the 1-s time-out, the reply has 1.25 s.
+        EXPECT_FALSE(pop3->Retrieve(2, 1 << 24, text, 1000)) << c.Rule;
+        const TMailError error = pop3->Error();
+        EXPECT_TRUE(error == c.Error || error == c.Or) << c.Rule << ": " << pop3->ErrorText();
         EXPECT_TRUE(text.empty());
         EXPECT_FALSE(pop3->Connected());
         int count = 0;
         std::int64_t size = 0;
+        // Every later command fails at once: for the reason the connection failed, or as
+        // closed when the client itself gave up on a reply too large.
         EXPECT_FALSE(pop3->Stat(count, size));
-        EXPECT_EQ(pop3->Error(), TMailError::Closed);
+        EXPECT_EQ(pop3->Error(), error == TMailError::TooLarge ? TMailError::Closed : error);
         EXPECT_EQ(count, -1);
         pop3->Quit(); // nothing left to quit
     }
+}
+
+TEST_F(Pop3Scripted, ALineOverTheLimitIsSkippedAndTheSessionGoesOn)
+{
+    StartServer(R"("rules": [{"command": "RETR 2", "action": "huge", "bytes": 2097152, "multi": true},
+                             {"command": "LIST 1", "action": "huge", "bytes": 1100000}])");
+    auto pop3 = LoggedIn(1000);
+    std::int64_t size = 0;
+    EXPECT_FALSE(pop3->List(1, size));
+    EXPECT_EQ(pop3->Error(), TMailError::LineTooLong);
+    std::string text = "old";
+    EXPECT_FALSE(pop3->Retrieve(2, 1 << 24, text));
+    EXPECT_EQ(pop3->Error(), TMailError::LineTooLong);
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(pop3->Connected());
+    ASSERT_TRUE(pop3->Retrieve(1, 1 << 24, text)) << pop3->ErrorText();
+    EXPECT_EQ(text.rfind("From DMMZqW5jTH91IA@iris.seed.net.tw", 0), 0u);
+    EXPECT_TRUE(pop3->Quit());
 }
 
 TEST_F(Pop3Scripted, LongLinesAndLargeMessages)

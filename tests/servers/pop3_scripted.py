@@ -10,8 +10,11 @@ commands.log beside the config). The config:
   rules                list of {"command": C, "action": A, "times": N, "bytes": B}:
                        C is a whole command line ("RETR 2") or a bare verb ("PASS");
                        A is "err" (-ERR), "drop" (+OK and B bytes of the reply, then the
-                       connection is closed), "silent" (no reply at all) or "huge" (a
-                       reply line of B bytes); a rule with "times" applies that many times.
+                       connection is closed), "silent" (no reply at all), "huge" (a
+                       reply line of B bytes; with "multi": true, "+OK", that line and the
+                       end of a multi-line reply), "endless" (+OK and message lines without
+                       end) or "trickle" (+OK and one line every "interval" seconds, without
+                       end); a rule with "times" applies that many times.
   drop_at              N: the N-th command the process receives (counting from 1, over
                        every session) closes the connection without a reply.
 State lives as long as the process: messages deleted in one session stay deleted.
@@ -22,6 +25,7 @@ import os
 import socketserver
 import sys
 import threading
+import time
 
 lock = threading.Lock()
 
@@ -102,8 +106,21 @@ class Handler(socketserver.StreamRequestHandler):
                 if action == "silent":
                     continue
                 if action == "huge":
-                    self.send(b"+OK " + b"x" * rule.get("bytes", 2 * 1024 * 1024) + b"\r\n")
+                    line = b"x" * rule.get("bytes", 2 * 1024 * 1024) + b"\r\n"
+                    self.send(b"+OK\r\n" + line + b".\r\n" if rule.get("multi") else b"+OK " + line)
                     continue
+                if action in ("endless", "trickle"):
+                    try:
+                        self.send(b"+OK\r\nSubject: endless\r\n\r\n")
+                        chunk = b"y" * 78 + b"\r\n"
+                        while True:
+                            if action == "trickle":
+                                self.send(chunk)
+                                time.sleep(rule.get("interval", 5))
+                            else:
+                                self.send(chunk * 4096)
+                    except OSError:
+                        return
             verb, _, arg = line.partition(" ")
             verb = verb.upper()
             reply = None

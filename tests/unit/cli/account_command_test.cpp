@@ -181,10 +181,11 @@ TEST_F(AccountCommandTest, RefusedInputLeavesTheFilesAlone)
         addWith({"--name", "n", "--read-mode", "4"}),
         addWith({"--name", "n", "--lines", "-1"}),
         addWith({"--name", "n", "--timeout", "0"}),
+        // No password on the command line, where every local user can read it.
+        addWith({"--name", "n", "--password", "x"}),
         addWith({"--name", "n", "--password", "x", "--password-stdin"}),
         addWith({"--name", "n", "--smtp-auth", "--no-smtp-auth"}),
         addWith({"--name", "n", "--smtp-password-stdin"}), // needs --smtp-user
-        addWith({"--name", "n", "--password", std::string(64, 'p')}),
         addWith({"--name", "n", "--email", std::string(192, 'e')}),
         addWith({"--name", "n", "--frob"}),
         addWith({"--name", "n", "extra"}),

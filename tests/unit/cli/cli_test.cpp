@@ -31,7 +31,10 @@ class CliTest : public ::testing::Test {
 protected:
     CliTest() : Home(Scratch("home/")) { fs::create_directories(Home); }
     std::string H(const std::string& relative) const { return Home + relative; }
-    TRunResult Run(const std::vector<std::string>& args) const { return RunCli(Home, args); }
+    TRunResult Run(const std::vector<std::string>& args, const std::string& input = "") const
+    {
+        return RunCli(Home, args, input);
+    }
 
     TTempHome Scratch;
     std::string Home;
@@ -140,10 +143,35 @@ TEST_F(CliTest, AnUnusableHomeFailsAtOnceWithTheReason)
     }
 }
 
+TEST_F(CliTest, AHomeOpenToOthersIsMadePrivateAndAModuleOthersCanWriteIsNotLoaded)
+{
+    // As made under umask 000.
+    fs::create_directories(H("Data"));
+    fs::permissions(Home, fs::perms::all);
+    fs::permissions(H("Data"), fs::perms::all);
+    ASSERT_EQ(Run({"init"}).ExitCode, 0);
+    EXPECT_EQ(Mode(Home), fs::perms::owner_all);
+    EXPECT_EQ(Mode(H("Data")), fs::perms::owner_all);
+
+    if (!fs::exists(H("Filters.so")))
+        GTEST_SKIP() << "built without the rule module";
+    auto moduleLine = [&] {
+        std::smatch m;
+        const std::string out = Run({"version"}).Out;
+        return std::regex_search(out, m, std::regex("Filters\t([^\n]*)\n")) ? m[1].str() : out;
+    };
+    EXPECT_NE(moduleLine(), "none");
+    fs::permissions(H("Filters.so"), fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(moduleLine(), "none");
+    fs::permissions(H("Filters.so"), fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(H("Filters.so"), fs::perms::group_write, fs::perm_options::add);
+    EXPECT_EQ(moduleLine(), "none");
+}
+
 TEST_F(CliTest, MailProxyPasswordIsStoredScrambled)
 {
     ASSERT_EQ(Run({"init"}).ExitCode, 0);
-    TRunResult set = Run({"settings", "set", "MailProxyPassword", "secret"});
+    TRunResult set = Run({"settings", "set", "MailProxyPassword", "--stdin"}, "secret\n");
     ASSERT_EQ(set.ExitCode, 0) << set.Err;
     EXPECT_EQ(set.Out + set.Err, "");
 
@@ -214,6 +242,10 @@ TEST_F(CliTest, RefusedInputLeavesTheFilesAlone)
         {"settings", "set", "ShowHints"},
         {"settings", "frob", "ShowHints"},
         {"settings", "set", "--force", "ShowHints", "1"},
+        // The password keys take their value from standard input only.
+        {"settings", "set", "MailProxyPassword", "secret"},
+        {"settings", "set", "ProxyPassword", "secret"},
+        {"settings", "set", "ShowHints", "1", "--stdin"},
         {"no-such-command"},
         {"init", "extra"},
     };

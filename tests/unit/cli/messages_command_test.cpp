@@ -3,6 +3,7 @@
 #include "app/shipped_resource.h"
 #include "app/utilities.h"
 #include "platform/codec.h"
+#include "platform/instance_lock.h"
 #include "storage/inbox_file.h"
 #include "support/temp_home.h"
 
@@ -118,4 +119,30 @@ TEST_F(MessagesCommandTest, InitInstallsTheHtmlMarkersOnce)
     WriteFileBytes(path, "<mine\n");
     ASSERT_EQ(Run({"init"}).ExitCode, 0);
     EXPECT_EQ(ReadFileBytes(path), "<mine\n") << "the user's list is kept";
+}
+
+// While a check or the window holds the home (and has the inbox open), the lists are
+// read without a write to any file; a command that writes is refused.
+TEST_F(MessagesCommandTest, ListsRunWhileAnotherProcessHoldsTheHomeAndWriteNothing)
+{
+    const std::int32_t id = Add("first");
+    TInstanceLock lock;
+    ASSERT_TRUE(lock.Acquire(Home.Folder()));
+    TInboxFile held(id); // open, so not closed cleanly: a writer would rebuild it
+    TMessageRecord m = Message(kInboxFolder, "UID-a", "Subject: a");
+    held.Append(m);
+    const auto before = SnapshotFolder(Home.Folder());
+
+    TRunResult messages = Run({"messages", "list"});
+    EXPECT_EQ(messages.ExitCode, 0) << messages.Err;
+    EXPECT_NE(messages.Out.find("\tUID-a\t"), std::string::npos) << messages.Out;
+    TRunResult accounts = Run({"account", "list"});
+    EXPECT_EQ(accounts.ExitCode, 0) << accounts.Err;
+    EXPECT_EQ(accounts.Out.rfind(std::to_string(id) + "\tfirst\t", 0), 0u) << accounts.Out;
+    EXPECT_EQ(SnapshotFolder(Home.Folder()), before);
+
+    EXPECT_EQ(Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value", "x",
+                   "--action", "3"}).ExitCode,
+              3);
+    EXPECT_EQ(SnapshotFolder(Home.Folder()), before);
 }
