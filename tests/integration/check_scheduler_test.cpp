@@ -256,7 +256,7 @@ TEST_F(CheckScheduler, ABatchStartedWhileAnotherEndsLeavesItsResults)
 // the same account asked for at once runs once that thread has finished.
 TEST_F(CheckScheduler, ForceStopGivesUpAStuckThreadAndTheAccountIsCheckedAgain)
 {
-    ASSERT_NO_FATAL_FAILURE(StartScripted(R"([{"command": "RETR 3", "action": "silent", "times": 1}])"));
+    ASSERT_NO_FATAL_FAILURE(StartScripted(R"([{"command": "LIST 3", "action": "silent", "times": 1}])"));
     TRecordingHost host;
     TCheckAccounts scheduler(host);
     bool stopping = false;
@@ -288,7 +288,7 @@ TEST_F(CheckScheduler, ForceStopGivesUpAStuckThreadAndTheAccountIsCheckedAgain)
 // when another account's thread ends and frees a place under the limit.
 TEST_F(CheckScheduler, PendingRequestWaitsForItsAccountsOwnThread)
 {
-    ASSERT_NO_FATAL_FAILURE(StartScripted(R"([{"command": "RETR 3", "action": "silent", "times": 1}])", "Stuck", "ann"));
+    ASSERT_NO_FATAL_FAILURE(StartScripted(R"([{"command": "LIST 3", "action": "silent", "times": 1}])", "Stuck", "ann"));
     const std::int32_t stuck = Account.Id;
     ASSERT_NO_FATAL_FAILURE(StartScripted("[]", "Quick", "bob"));
     const std::int32_t quick = Account.Id;

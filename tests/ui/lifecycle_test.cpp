@@ -133,7 +133,7 @@ void TLifecycleTest::ScheduledChecksWaitForModalDialogs()
 // way, and the inbox with a third of its records removed is compacted.
 void TLifecycleTest::ExitStopsAHangingCheckAndCompacts()
 {
-    const std::int32_t id = StartServer(R"([{"command": "RETR 3", "action": "silent", "times": 1}])");
+    const std::int32_t id = StartServer(R"([{"command": "LIST 3", "action": "silent", "times": 1}])");
     QVERIFY2(id >= 0, Server->Output().c_str());
     {
         TfrmMain window;

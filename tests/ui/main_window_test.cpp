@@ -257,7 +257,7 @@ void TMainWindowTest::StopAndForceStopAgainstASilentServer()
         messages += std::string(messages.empty() ? "" : ", ") + "\"" + QUORVIX_TEST_DATA + "/pop3/" + n + ".eml\"";
     const std::string config = (*Home)("pop3.json");
     WriteFileBytes(config, R"({"user": "bob", "password": "secret", "messages": [)" + messages
-                               + R"(], "rules": [{"command": "RETR 3", "action": "silent", "times": 1}]})");
+                               + R"(], "rules": [{"command": "LIST 3", "action": "silent", "times": 1}]})");
     Server = std::make_unique<TTestServer>("pop3-scripted.sh", std::vector<std::string>{std::to_string(port), config});
     QVERIFY2(Server->Started(), Server->Output().c_str());
     Cli(Home->Folder(), {"account", "add", "--name", "Work", "--host", "127.0.0.1", "--port", std::to_string(port),
