@@ -56,9 +56,6 @@ int RunClassify(TCliArgs& args)
         return Fail(kExitUsage, args.Error());
     if (args.Positional().empty())
         return Fail(kExitUsage, kUsage);
-    // Opening a record file writes to it.
-    if (!LockHome())
-        return kExitHomeLocked;
 
     std::string accountAddress;
     if (args.Has("--account")) {
@@ -66,7 +63,7 @@ int RunClassify(TCliArgs& args)
         const std::string notFound = "no account named " + name;
         if (!FileExists(AccountsFilePath()))
             return Fail(kExitUsage, notFound);
-        TAccountsFile accounts;
+        TAccountsFile accounts(TOpenFor::Reading);
         std::int32_t id;
         TAccountRecord account;
         if (!accounts.FindIdByName(name, id) || !accounts.FindById(account, id))
@@ -78,7 +75,8 @@ int RunClassify(TCliArgs& args)
     const THtmlFormatMail htmlFormat;
     // No attachments folder: attachments are listed, never saved.
     const TMessageReader reader("", htmlFormat);
-    TFiltersFile filters;
+    // Read-only opens: classifying runs while a check or the window holds the home.
+    TFiltersFile filters(TOpenFor::Reading);
     int exitCode = kExitOk;
     for (const std::string& file : args.Positional()) {
         std::string raw;

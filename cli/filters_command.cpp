@@ -263,7 +263,7 @@ int RunList(TCliArgs& args)
 {
     if (args.Positional().size() != 1)
         return Fail(kExitUsage, kUsage);
-    TFiltersFile file;
+    TFiltersFile file(TOpenFor::Reading);
     file.IterateByKinds(kRuleKinds, true, true);
     TFilterRecord& r = file.FilterRecord();
     file.First();
@@ -375,8 +375,8 @@ int RunFilters(TCliArgs& args)
                                                  : nullptr;
     if (!handler)
         return Fail(kExitUsage, kUsage);
-    // Opening the filters file writes to it (and may rebuild it), so every verb holds the home.
-    if (!LockHome())
+    // Opening the filters file for writing may rebuild it, so every verb but list holds the home.
+    if (handler != RunList && !LockHome())
         return kExitHomeLocked;
     return handler(args);
 }

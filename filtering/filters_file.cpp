@@ -14,9 +14,12 @@ TFileClassState gFiltersState;
 
 } // namespace
 
-TFiltersFile::TFiltersFile()
-    : TSequentialDataFile(FiltersFilePath(), std::make_unique<TFiltersFileHeader>(), std::make_unique<TFilterRecord>())
+TFiltersFile::TFiltersFile(TOpenFor openFor)
+    : TSequentialDataFile(FiltersFilePath(), std::make_unique<TFiltersFileHeader>(), std::make_unique<TFilterRecord>(),
+                          openFor)
 {
+    if (Reader)
+        return;
     Opening = true;
     EnterOpenProtocol(gFiltersState);
     Opening = false;

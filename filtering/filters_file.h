@@ -19,7 +19,8 @@
 // rebuilt one receives those it lacks before Filters.usr is written again.
 class TFiltersFile : public TSequentialDataFile {
 public:
-    TFiltersFile();
+    // A reader neither merges the safety copy nor rebuilds (see TOpenFor).
+    explicit TFiltersFile(TOpenFor openFor = TOpenFor::Writing);
     ~TFiltersFile() override = default;
 
     // What the scans (First, ReadNext, ...) pass; a new instance passes every kind,

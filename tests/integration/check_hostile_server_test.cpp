@@ -113,9 +113,14 @@ TEST(CheckHostileServer, CtrlCStopsAReadThatWouldTakeLong)
     // With a 60-s time-out the trickling reply would hold the check for over a minute.
     THostileSetUp setUp(R"({"command": "RETR 2", "action": "trickle", "interval": 1})", 60);
     ASSERT_TRUE(setUp.Ready) << setUp.Server->Output();
-    // Ctrl-C after 3 s; a check still running 20 s later is killed and fails the test.
-    TRunResult check = RunProgram("/usr/bin/timeout", {"--preserve-status", "-s", "INT", "-k", "20", "3", QUORVIX_CLI, "--home",
-                                                       setUp.Home.Folder(), "check"});
+    // Ctrl-C once the trickle has begun; a check still running 20 s later is killed and
+    // fails the test.
+    const std::string script = "\"$0\" --home \"$1\" check & pid=$!; "
+                               "until grep -q '^RETR 2$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
+                               "sleep 1; kill -INT $pid; "
+                               "for i in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+                               "kill -KILL $pid 2>/dev/null; wait $pid";
+    TRunResult check = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, setUp.Home.Folder(), setUp.Home("commands.log")});
     EXPECT_EQ(check.ExitCode, 1) << check.Out << check.Err;
     EXPECT_NE(check.Out.find("用户取消检查"), std::string::npos) << check.Out;
     EXPECT_EQ(setUp.StoredUidls(), std::vector<std::string>{"uid-3"});

@@ -126,6 +126,9 @@ TEST_F(MessagesCommandTest, InitInstallsTheHtmlMarkersOnce)
 TEST_F(MessagesCommandTest, ListsRunWhileAnotherProcessHoldsTheHomeAndWriteNothing)
 {
     const std::int32_t id = Add("first");
+    ASSERT_EQ(Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value", "a@example.com",
+                   "--action", "3"}).ExitCode,
+              0);
     TInstanceLock lock;
     ASSERT_TRUE(lock.Acquire(Home.Folder()));
     TInboxFile held(id); // open, so not closed cleanly: a writer would rebuild it
@@ -139,6 +142,16 @@ TEST_F(MessagesCommandTest, ListsRunWhileAnotherProcessHoldsTheHomeAndWriteNothi
     TRunResult accounts = Run({"account", "list"});
     EXPECT_EQ(accounts.ExitCode, 0) << accounts.Err;
     EXPECT_EQ(accounts.Out.rfind(std::to_string(id) + "\tfirst\t", 0), 0u) << accounts.Out;
+    TTempHome outside;
+    const std::string message = outside("held.eml");
+    WriteFileBytes(message, "From: a@example.com\r\nSubject: hello\r\n\r\nbody\r\n");
+    for (const std::vector<std::string>& readOnly :
+         {std::vector<std::string>{"filters", "list"}, {"classify", message}, {"version"},
+          {"settings", "get", "IntervalMinutes"}}) {
+        TRunResult run = Run(readOnly);
+        EXPECT_EQ(run.ExitCode, 0) << readOnly[0] << ": " << run.Err;
+        EXPECT_NE(run.Out, "") << readOnly[0];
+    }
     EXPECT_EQ(SnapshotFolder(Home.Folder()), before);
 
     EXPECT_EQ(Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value", "x",
