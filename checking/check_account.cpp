@@ -349,6 +349,20 @@ bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t 
     bool whole = readMode == 3;
     if (readMode == 0)
         whole = listed >= 0 && listed / 1024 <= Account.General.RetrieveAllInfoMaxKB;
+    // A message too large to hold is judged by its header and first lines; read whole it
+    // would fail at every check.
+    bool headOnly = whole && listed > static_cast<std::int64_t>(kMaxMessageBytes);
+    if (headOnly) {
+        whole = false;
+        readMode = 1;
+        lines = Account.General.Lines;
+    }
+    auto top = [&] {
+        // Headers and the first lines: what they take, at most.
+        const std::int64_t firstLines = kTopHeaderBytes + std::int64_t(readMode == 2 ? 0 : lines) * kTopLineBytes;
+        return Pop3->Top(number, readMode == 2 ? 0 : lines, kMaxMessageBytes, raw,
+                         listed < 0 ? firstLines : std::min(listed, firstLines));
+    };
     // Set before the stop request is looked at, so that a stop either comes first or
     // finds the read going and cuts it short.
     ReadingMessage = true;
@@ -357,13 +371,21 @@ bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t 
         read = false;
     } else if (whole) {
         read = Pop3->Retrieve(number, kMaxMessageBytes, raw, listed);
+        // The size was not listed, or listed short: the rest of the reply was dropped and
+        // the session goes on.
+        if (!read && Pop3->Error() == TMailError::TooLarge && Pop3->Connected() && !Terminating()) {
+            headOnly = true;
+            readMode = 1;
+            lines = Account.General.Lines;
+            read = top();
+        }
     } else {
-        // Headers and the first lines: what they take, at most.
-        const std::int64_t firstLines = kTopHeaderBytes + std::int64_t(readMode == 2 ? 0 : lines) * kTopLineBytes;
-        read = Pop3->Top(number, readMode == 2 ? 0 : lines, kMaxMessageBytes, raw,
-                         listed < 0 ? firstLines : std::min(listed, firstLines));
+        read = top();
     }
     ReadingMessage = false;
+    if (read && headOnly)
+        SetStatus(Text("CheckReadHeadOnly", {std::to_string(number), std::to_string(kMaxMessageBytes / (1024 * 1024)),
+                                             std::to_string(lines)}));
     return read;
 }
 

@@ -18,10 +18,12 @@ namespace {
 class THostileSetUp {
 public:
     // rule: the scripted server's rule for RETR 2; timeout: the account's, in seconds.
-    THostileSetUp(const std::string& rule, int timeout)
+    // second: message 2's file, else a corpus message.
+    THostileSetUp(const std::string& rule, int timeout, const std::string& second = "")
     {
         WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [\"" +
-                                              Pop3TestMessage("0001.eml") + "\", \"" + Pop3TestMessage("0002.eml") +
+                                              Pop3TestMessage("0001.eml") + "\", \"" +
+                                              (second.empty() ? Pop3TestMessage("0002.eml") : second) +
                                               "\", \"" + Pop3TestMessage("0027.eml") + "\"], \"rules\": [" + rule +
                                               "]}");
         const int port = FreePort();
@@ -124,4 +126,34 @@ TEST(CheckHostileServer, CtrlCStopsAReadThatWouldTakeLong)
     EXPECT_EQ(check.ExitCode, 1) << check.Out << check.Err;
     EXPECT_NE(check.Out.find("用户取消检查"), std::string::npos) << check.Out;
     EXPECT_EQ(setUp.StoredUidls(), std::vector<std::string>{"uid-3"});
+}
+
+// A message too large to hold, its size listed or not: judged by its header and first
+// lines, killed by a rule on its sender, and the reason shown, instead of failing at every
+// check.
+TEST(CheckHostileServer, AMessageTooLargeToHoldIsJudgedByItsHeader)
+{
+    TTempHome files;
+    const std::string huge = files("huge.eml");
+    {
+        std::string text = "From: huge@example.com\r\nSubject: huge\r\n\r\n";
+        const std::string line = std::string(78, 'y') + "\r\n";
+        while (text.size() < 65u * 1024 * 1024)
+            text += line;
+        WriteFileBytes(huge, text);
+    }
+    for (const std::string rule : {"", R"({"command": "LIST 2", "action": "err"})"}) {
+        SCOPED_TRACE(rule);
+        THostileSetUp setUp(rule, 30, huge);
+        ASSERT_TRUE(setUp.Ready) << setUp.Server->Output();
+        ASSERT_EQ(setUp.Cli({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
+                             "huge@example.com", "--action", "3"}).ExitCode,
+                  0);
+        TRunResult check = BoundedCheck(setUp, 300);
+        EXPECT_NE(check.Out.find("Work\t第 2 封邮件超过 64 MB，只读取了邮件头和前 "), std::string::npos) << check.Out;
+        EXPECT_NE(check.Out.find("共杀除了 1 封邮件"), std::string::npos) << check.Out;
+        const std::vector<std::string> stored = setUp.StoredUidls();
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), "uid-1"), 1) << check.Out;
+        EXPECT_EQ(std::count(stored.begin(), stored.end(), "uid-3"), 1) << check.Out;
+    }
 }
