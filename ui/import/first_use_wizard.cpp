@@ -30,7 +30,7 @@ TfrmFirstUseWizard::TfrmFirstUseWizard(QWidget* parent, bool firstRun)
     setObjectName("frmFirstUseWizard");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     Form->imgLogo->setPixmap(Picture("logo").pixmap(96, 96));
-    Form->lblWelcomeTitle->setText(QStringLiteral("欢迎使用%1").arg(AppTitle()));
+    Form->lblWelcomeTitle->setText(QStringLiteral("欢迎使用 %1").arg(AppTitle()));
     Form->lvwMailProgram->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("目标文件")});
     Form->lvwMailProgram->setColumnWidth(0, 150);
     SetUpAccountImportList(Form->lvwAccount);
@@ -245,7 +245,7 @@ void TfrmFirstUseWizard::PrepareFinish()
                                   : QStringLiteral("这个向导已经为您：\n") + done.join('\n');
     if (TAccountsFile().ReadRecordCount() == 0)
         text += QStringLiteral("\n\n您还没有添加邮件帐户。请从“帐户”菜单选择“添加邮件帐户”，本软件才能为您检查邮件。");
-    text += QStringLiteral("\n\n以后您可以随时从“帮助”菜单的“导入向导”再次运行这个向导。单击“关闭”开始使用%1。")
+    text += QStringLiteral("\n\n以后您可以随时从“帮助”菜单的“导入向导”再次运行这个向导。单击“关闭”开始使用 %1。")
                 .arg(AppTitle());
     Form->lblFinish->setText(text);
 }
