@@ -63,7 +63,7 @@ void Type(QWidget* widget, const QString& text)
 QStringList Pages(const QString& html)
 {
     QStringList pages;
-    QRegularExpression link(QStringLiteral("href=\"([^\"#]+)"));
+    QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"#]+)"));
     for (auto match = link.globalMatch(html); match.hasNext();)
         pages << match.next().captured(1);
     return pages;
