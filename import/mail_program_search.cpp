@@ -69,8 +69,16 @@ void TMailProgramSearch::AddCandidate(TProgramsFile& programs, const std::string
 
 int TMailProgramSearch::AddCandidates(TProgramsFile& programs)
 {
+    return AddCandidates(programs, std::vector<bool>(Found.size(), true));
+}
+
+int TMailProgramSearch::AddCandidates(TProgramsFile& programs, const std::vector<bool>& chosen)
+{
     int added = 0;
-    for (auto& candidate : Found) {
+    for (std::size_t i = 0; i < Found.size() && i < chosen.size(); ++i) {
+        if (!chosen[i])
+            continue;
+        TMailProgramCandidate& candidate = Found[i];
         TProgramRecord record;
         record.Kind = kMailProgramKind;
         record.Name = programs.UniqueProgramName(kMailProgramKind, candidate.Name);

@@ -32,6 +32,8 @@ public:
 
     void Detect(TProgramsFile& programs);
     int AddCandidates(TProgramsFile& programs);
+    // Only the candidates whose entry in chosen is true (by index).
+    int AddCandidates(TProgramsFile& programs, const std::vector<bool>& chosen);
     // Whether the default changed.
     bool SetDefault(TProgramsFile& programs);
 

@@ -9,6 +9,7 @@
 #include "platform/instance_lock.h"
 #include "storage/program_password.h"
 #include "ui/common/qt_text.h"
+#include "ui/import/first_use_wizard.h"
 #include "ui/main/login_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/main/quorvix_application.h"
@@ -34,7 +35,7 @@ std::string HomeArgument(int argc, char** argv)
 
 int Run(TQuorvixApplication& app, TInstanceLock& lock)
 {
-    PrepareHome();
+    const bool firstUse = PrepareHome();
     TFiltersDllProxy::Instance();
 
     bool minimised = false;
@@ -43,6 +44,10 @@ int Run(TQuorvixApplication& app, TInstanceLock& lock)
         app.ShowHints(settings.ShowHints());
         minimised = settings.MinimizeOnStartup();
     }
+    // The accounts file exists from here on, so the wizard shows once even when left
+    // early.
+    if (firstUse)
+        TfrmFirstUseWizard(nullptr, true).exec();
     if (!TProgramPassword().Get().empty()) {
         TfrmLogin login;
         if (login.exec() != QDialog::Accepted) {

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -35,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -61,7 +63,7 @@ void Type(QWidget* widget, const QString& text)
 QStringList Pages(const QString& html)
 {
     QStringList pages;
-    QRegularExpression link(QStringLiteral("href=\"([^\"#]+)"));
+    QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"#]+)"));
     for (auto match = link.globalMatch(html); match.hasNext();)
         pages << match.next().captured(1);
     return pages;
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void helpTopicOpensPageAtAnchor();
     void helpFilesAreWrittenAndRefreshed();
     void helpPagesAreLinked();
+    void everyHelpTopicOfTheCodeHasItsPlace();
 
     void everyPictureLoads();
     void treeAndFlagPicturesByIndex();
@@ -473,6 +476,10 @@ void TCommonTest::helpTopicOpensPageAtAnchor_data()
     QTest::newRow("1018 mail program") << 1018 << "programs.html" << "mail-program";
     QTest::newRow("1019 web page manager") << 1019 << "programs.html" << "web-page-manager";
     QTest::newRow("1020 web page") << 1020 << "programs.html" << "web-page";
+    QTest::newRow("1021 rule updates") << 1021 << "updates.html" << "rules";
+    QTest::newRow("1022 send complaint") << 1022 << "messages.html" << "send-complaint";
+    QTest::newRow("1023 forward") << 1023 << "messages.html" << "forward";
+    QTest::newRow("1024 read again") << 1024 << "messages.html" << "retrieve";
     QTest::newRow("1026 find rule") << 1026 << "filters.html" << "find";
     QTest::newRow("unknown topic: contents") << 4242 << "index.html" << "";
 }
@@ -530,6 +537,49 @@ void TCommonTest::helpPagesAreLinked()
             QVERIFY2(contents.contains(page), qPrintable(page + " is not in the contents"));
         for (const QString& target : Pages(shipped(page)))
             QVERIFY2(ShippedResourceExists("help/" + target.toStdString()), qPrintable(page + " -> " + target));
+    }
+}
+
+// Every help topic the windows open leads to its own place in the guide: a topic the
+// guide's table lacks would quietly open the contents. The topics are read from the
+// sources: the number a help call names, a help topic constant, the topic a rule dialog
+// hands its base. The options dialog, the add-rule wizard and the message dialogs are
+// checked even before their help buttons exist.
+void TCommonTest::everyHelpTopicOfTheCodeHasItsPlace()
+{
+    std::set<int> topics = {1004, 1015, 1022, 1023, 1024};
+    int calls = 0;
+    const QRegularExpression use(QStringLiteral(R"(ShowHelpTopic\(|kHelpTopic = |TfrmRuleDialog\(parent,)"));
+    const QRegularExpression named(QStringLiteral(R"(ShowHelpTopic\((\d+|kHelpTopic|HelpTopic)\))"));
+    const QRegularExpression number(QStringLiteral(R"(\b\d{2,4}\b)"));
+    QDirIterator files(QStringLiteral(QUORVIX_SOURCE_DIR "/ui"), {QStringLiteral("*.cpp")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (!use.match(line).hasMatch() || line.contains(QStringLiteral("void ShowHelpTopic")))
+                continue;
+            ++calls;
+            if (line.contains(QStringLiteral("ShowHelpTopic(")))
+                QVERIFY2(named.match(line).hasMatch(), qPrintable(files.fileName() + ": " + line.trimmed()));
+            for (auto found = number.globalMatch(line); found.hasNext();)
+                topics.insert(found.next().captured().toInt());
+        }
+    }
+    QVERIFY2(calls >= 20 && topics.size() >= 20, qPrintable(QString::number(calls)));
+    for (int topic : topics) {
+        Recorder.Urls.clear();
+        ShowHelpTopic(topic);
+        QCOMPARE(Recorder.Urls.size(), 1);
+        const QUrl url = Recorder.Urls.first();
+        QVERIFY2(url.fileName() != QStringLiteral("index.html"), qPrintable(QString::number(topic)));
+        QFile page(url.toLocalFile());
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(url.toString()));
+        const QString html = QString::fromUtf8(page.readAll());
+        if (url.hasFragment())
+            QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(url.fragment())), qPrintable(url.toString()));
     }
 }
 

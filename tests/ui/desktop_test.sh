@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real quorvix on a private X desktop (Xvfb and a window manager), driven with the
-# keyboard through xdotool: a fresh home comes up complete, a second start on the same
+# keyboard through xdotool: a fresh home comes up complete after the first-use wizard
+# (with the add-account dialog and the friend import it opens), a second start on the same
 # home is refused with exit code 1, a start-up password is asked for and cancelling it
 # ends with exit code 3, Ctrl+K checks a local Dovecot while screenshots are taken
 # before, during and after (left in SHOTS for a person to look at), and with a tray the
@@ -33,8 +34,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 # start HOME: quorvix in the background; its pid in $started.
 # The program runs in a Chinese locale, as its users do.
+# HOME is private, so that no mail client of the machine's user is found.
 start() {
-  env -u LC_ALL LANG=zh_CN.UTF-8 "$quorvix" --home "$1" >>"$work/quorvix.log" 2>&1 &
+  env -u LC_ALL LANG=zh_CN.UTF-8 HOME="$work" "$quorvix" --home "$1" >>"$work/quorvix.log" 2>&1 &
   started=$!; pids+=("$started")
 }
 # window PID: the id of a visible window of the process, waiting up to 30 s.
@@ -46,6 +48,15 @@ window() {
     sleep 0.1
   done
   fail "no window of quorvix $1"
+}
+# named PID TITLE: the id of a visible window of the process whose title has TITLE.
+named() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null | tail -1) && [[ -n $id ]] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  fail "no window \"$2\" of quorvix $1"
 }
 # ends PID CODE: the process ends within 60 s with that exit code.
 ends() {
@@ -59,10 +70,20 @@ keys() { xdotool windowactivate --sync "$1" 2>/dev/null || true; shift; xdotool 
 shot() { "$servers/desktop-xvfb.sh" shot "$work/x" "$shots/$1.png"; }
 quit() { keys "$1" alt+f; sleep 0.3; xdotool key e; }
 
-# A home nobody set up opens complete.
+# A home nobody set up opens with the first-use wizard: nothing to import here, so the
+# add-account dialog opens (cancelled, and no more accounts), then the friend import
+# (cancelled), then the finish page; the main window follows.
 home=$work/fresh
 start "$home"; first=$started
-main=$(window "$first")
+wizard=$(named "$first" 导入向导)
+shot first-use-welcome
+keys "$wizard" Return
+keys "$(named "$first" 添加邮件帐户)" Escape
+keys "$(named "$first" 询问)" Escape
+keys "$(named "$first" 导入朋友邮件地址)" Escape
+sleep 0.5; shot first-use-finish
+keys "$wizard" Return
+main=$(named "$first" '^Quorvix$')
 for f in Data/Accounts.dat Data/Countries.dat Data/HtmlFormatMail.txt \
          "Data/Complaints/Standard user complaint.txt"; do
   [[ -f $home/$f ]] || fail "a fresh home lacks $f"

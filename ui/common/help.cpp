@@ -44,7 +44,10 @@ const THelpTopic kTopics[] = {
     {1018, "programs.html", "mail-program"},
     {1019, "programs.html", "web-page-manager"},
     {1020, "programs.html", "web-page"},
-    {1021, "updates.html", ""},
+    {1021, "updates.html", "rules"},
+    {1022, "messages.html", "send-complaint"},
+    {1023, "messages.html", "forward"},
+    {1024, "messages.html", "retrieve"},
     {1026, "filters.html", "find"},
 };
 

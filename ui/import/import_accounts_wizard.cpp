@@ -2,10 +2,10 @@
 
 #include "import/import_accounts_from_internet_account.h"
 #include "import/import_accounts_from_thunderbird.h"
-#include "ui/accounts/account_properties_dialog.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
+#include "ui/import/account_import_list.h"
 #include "ui_import_accounts_wizard.h"
 
 #include <QFileDialog>
@@ -23,10 +23,7 @@ TfrmImportAccountsWizard::TfrmImportAccountsWizard(QWidget* parent)
     Form->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     Form->imgLogo->setPixmap(Picture("logo").pixmap(48, 48));
-    Form->lvwAccount->setHeaderLabels(
-        {QStringLiteral("帐户名称"), QStringLiteral("接收邮件服务器地址"), QStringLiteral("登录帐户名")});
-    Form->lvwAccount->setColumnWidth(0, 160);
-    Form->lvwAccount->setColumnWidth(1, 180);
+    SetUpAccountImportList(Form->lvwAccount);
     connect(Form->btnNext, &QPushButton::clicked, this, &TfrmImportAccountsWizard::btnNextClick);
     connect(Form->btnPrevious, &QPushButton::clicked, this,
             [this] { ShowPage(Form->pgsWizard->currentIndex() - 1); });
@@ -74,15 +71,7 @@ bool TfrmImportAccountsWizard::CollectAccounts()
         QMessageBox::warning(this, AppTitle(), QStringLiteral("没有找到需要导入的邮件帐户！"));
         return false;
     }
-    Form->lvwAccount->clear();
-    for (std::size_t i = 0; i < Found.size(); ++i) {
-        auto* item = new QTreeWidgetItem(Form->lvwAccount);
-        item->setText(0, ToQString(Found[i].AccountName));
-        item->setText(1, ToQString(Found[i].IncomingHost));
-        item->setText(2, ToQString(Found[i].IncomingUserName));
-        item->setCheckState(0, Qt::Checked);
-        item->setData(0, Qt::UserRole, int(i));
-    }
+    FillAccountImportList(Form->lvwAccount, Found);
     return true;
 }
 
@@ -94,12 +83,10 @@ void TfrmImportAccountsWizard::btnNextClick()
             ShowPage(kSelectPage);
         break;
     case kSelectPage:
-        for (int i = 0; i < Form->lvwAccount->topLevelItemCount(); ++i)
-            if (Form->lvwAccount->topLevelItem(i)->checkState(0) == Qt::Checked) {
-                ShowPage(kFinishPage);
-                return;
-            }
-        QMessageBox::warning(this, AppTitle(), QStringLiteral("请选择一个您将要导入本软件的邮件帐户。"));
+        if (AnyAccountChecked(Form->lvwAccount))
+            ShowPage(kFinishPage);
+        else
+            QMessageBox::warning(this, AppTitle(), QStringLiteral("请选择一个您将要导入本软件的邮件帐户。"));
         break;
     default:
         Finish();
@@ -108,21 +95,9 @@ void TfrmImportAccountsWizard::btnNextClick()
 
 void TfrmImportAccountsWizard::Finish()
 {
-    {
-        TBusyCursor busy;
-        for (int i = 0; i < Form->lvwAccount->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = Form->lvwAccount->topLevelItem(i);
-            TAccountRecord& account = Found[item->data(0, Qt::UserRole).toInt()];
-            if (item->checkState(0) == Qt::Checked && Importer->AddAccount(account))
-                Added.push_back(account.Id);
-        }
-        Importer->Flush();
-        Importer.reset();
-    }
+    Added = AddCheckedAccounts(Form->lvwAccount, *Importer, Found);
+    Importer.reset();
     if (!PasswordsIncluded && Form->chkSetPasswordNow->isChecked())
-        for (std::int32_t id : Added) {
-            TfrmAccountProperties properties(this, true, id);
-            properties.exec();
-        }
+        SetAccountPasswords(this, Added);
     accept();
 }

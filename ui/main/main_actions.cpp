@@ -149,6 +149,7 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     HelpContents->setShortcut(QKeySequence::HelpContents);
     HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
     HelpFaq = Add(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
+    HelpUseWizard = Add(help, "actnHelpUseWizard", "导入向导(&W)...", "导入邮件处理程序、邮件帐户和朋友邮件地址");
     help->addSeparator();
     HelpSoftwareUpdate = Add(help, "actnHelpSoftwareUpdate", "检测下载最新版本(&S)...", "检查网上有没有本程序的新版本");
     HelpFilterUpdate = Add(help, "actnHelpFilterUpdate", "检测下载邮件规则更新(&U)...", "从网上下载并更新邮件规则");
@@ -322,6 +323,7 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     // Help: the rule update needs an idle scheduler; both wait for the check at start.
     HelpSoftwareUpdate->setEnabled(!node.Busy);
     HelpFilterUpdate->setEnabled(tools.Managers);
+    HelpUseWizard->setEnabled(tools.Managers);
     FileExit->setEnabled(!node.Busy);
 }
 

@@ -99,6 +99,7 @@ public:
     QAction* HelpContents;
     QAction* HelpQuickStart;
     QAction* HelpFaq;
+    QAction* HelpUseWizard;
     QAction* HelpSoftwareUpdate;
     QAction* HelpFilterUpdate;
     QAction* HelpAbout;

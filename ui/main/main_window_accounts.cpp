@@ -7,6 +7,7 @@
 #include "ui/accounts/add_account_dialog.h"
 #include "ui/accounts/default_account_properties_dialog.h"
 #include "ui/common/busy_cursor.h"
+#include "ui/import/first_use_wizard.h"
 #include "ui/import/import_accounts_wizard.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/account_tree.h"
@@ -30,6 +31,15 @@ void TfrmMain::ConnectAccountCommands()
             return;
         TfrmImportAccountsWizard wizard(this);
         wizard.exec();
+        AccountsAdded(wizard.AddedAccounts());
+    });
+    connect(a.HelpUseWizard, &QAction::triggered, this, [this] {
+        if (CheckRunning())
+            return;
+        TfrmFirstUseWizard wizard(this, false);
+        wizard.exec();
+        if (wizard.ProgramsChanged())
+            RebuildRunBrowseMenus();
         AccountsAdded(wizard.AddedAccounts());
     });
     connect(a.ToolsDefaultAccountProperties, &QAction::triggered, this, [this] {

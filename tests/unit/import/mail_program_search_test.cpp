@@ -133,3 +133,19 @@ TEST_F(MailProgramSearchTest, SettingTheDefaultWithoutAddingTakesAnExistingEntry
     EXPECT_EQ(DefaultId(), id);
     EXPECT_EQ(DefaultMailProgram(), mailer);
 }
+
+// The first-use wizard adds only the programs the user left checked.
+TEST_F(MailProgramSearchTest, AddsOnlyTheChosenCandidates)
+{
+    TMailProgramSearch search(Home("opt/Mailer/mailer"), Home("bin/"));
+    TProgramsFile programs;
+    search.Detect(programs);
+    ASSERT_EQ(search.Candidates().size(), 3u);
+    EXPECT_EQ(search.AddCandidates(programs, {false, true, false}), 1);
+    EXPECT_EQ(search.Candidates()[0].AddedId, -1);
+    EXPECT_GE(search.Candidates()[1].AddedId, 0);
+    EXPECT_EQ(search.Candidates()[2].AddedId, -1);
+    std::int32_t id;
+    EXPECT_TRUE(programs.FindProgramByTarget(kMailProgramKind, Home("bin/thunderbird"), id));
+    EXPECT_FALSE(programs.FindProgramByTarget(kMailProgramKind, Home("bin/evolution"), id));
+}
