@@ -118,6 +118,7 @@ void TfrmSendComplaintMessage::AddRow(const QString& recipient, const QComboBox*
             return;
     }
     new QTreeWidgetItem(Form->lvwComplaints, {recipient, templates->currentText(), file});
+    Form->lvwComplaints->resizeColumnToContents(0);
 }
 
 void TfrmSendComplaintMessage::UpdateEnabling()
