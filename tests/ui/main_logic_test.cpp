@@ -211,6 +211,36 @@ private Q_SLOTS:
         QVERIFY(!MessageCommands(empty).ListActions && !MessageCommands(empty).KillAllSpam);
     }
 
+    // Error message, complaint, forward and report spam need one row and no busy
+    // window; reading again also a folder the message is still on the server for.
+    void MessageSendingCommands()
+    {
+        const struct {
+            TNodeKind kind;
+            int selected;
+            bool busy;
+            bool send;
+            bool retrieve;
+        } cases[] = {
+            {kInboxNode, 1, false, true, true},     {kSpamNode, 1, false, true, true},
+            {kDeletedNode, 1, false, true, true},   {kKilledNode, 1, false, true, false},
+            {kKilledUnreadNode, 1, false, true, false}, {kInboxNode, 2, false, false, false},
+            {kInboxNode, 0, false, false, false},   {kInboxNode, 1, true, false, false},
+            {kAccountNode, 1, false, false, false},
+        };
+        for (const auto& c : cases) {
+            TMessageContext context;
+            context.Kind = c.kind;
+            context.SelectedRows = c.selected;
+            context.ListedRows = 3;
+            context.Busy = c.busy;
+            context.CheckRunning = true; // a running check does not matter
+            const TMessageCommands commands = MessageCommands(context);
+            QCOMPARE(commands.Send, c.send);
+            QCOMPARE(commands.Retrieve, c.retrieve);
+        }
+    }
+
     void Placement()
     {
         const QRect work(0, 0, 1280, 760);

@@ -71,6 +71,8 @@ TMessageCommands MessageCommands(const TMessageContext& c)
             commands.MarkAsNormal = true;
     }
     commands.ListActions = !account && c.ListedRows > 0;
+    commands.Send = !account && c.SelectedRows == 1 && !c.Busy;
+    commands.Retrieve = commands.Send && !killedNode;
     return commands;
 }
 

@@ -78,6 +78,8 @@ struct TMessageCommands {
     bool MarkAsSpam = false;
     bool MarkAsNormal = false;
     bool ListActions = false; // mark all as read, select all, mark all normal, select by mark
+    bool Send = false;        // send error message, complain, forward, report spam
+    bool Retrieve = false;    // read again
 };
 
 TMessageCommands MessageCommands(const TMessageContext& c);

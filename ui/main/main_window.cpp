@@ -25,6 +25,7 @@
 #include "ui/main/tray_host.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
+#include "ui/messages/message_server_actions.h"
 #include "ui/rules/filters_window.h"
 #include "ui/rules/friends_window.h"
 #include "ui/updates/update_commands.h"
@@ -116,6 +117,8 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
                                               }
                                               return c;
                                           });
+    ServerCommands = new TMessageServerActions(*MessageCommands, *Form->lvwMessageView, *Model, *MessageViews, *Checks,
+                                               *this, [this](const QString& text) { return Ask(text); });
     ScheduleTimer = new TScheduleTimer(this);
     ScheduleTimer->LoadSettings();
     Updates = std::make_unique<TUpdateCommands>(*this);

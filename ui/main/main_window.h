@@ -15,6 +15,7 @@ class TCheckAccounts;
 class TSettings;
 class TMainActions;
 class TMessageActions;
+class TMessageServerActions;
 class TMessageListModel;
 class TMessageViews;
 class TScheduleTimer;
@@ -50,6 +51,7 @@ public:
     TMessageListModel& MessageModel() { return *Model; }
     TMainActions& Actions() { return *Commands; }
     TMessageActions& MessageActions() { return *MessageCommands; }
+    TMessageServerActions& ServerActions() { return *ServerCommands; }
 
     // The window catches up with accounts that became active (added or activated),
     // stopped being active (deleted or deactivated), or changed and stay active.
@@ -162,6 +164,7 @@ private:
     TMessageViews* MessageViews;
     TMainActions* Commands;
     TMessageActions* MessageCommands;
+    TMessageServerActions* ServerCommands;
     std::unique_ptr<TCheckAccounts> Checks;
     TScheduleTimer* ScheduleTimer;
     TTrayIcon* TrayIcon;

@@ -31,6 +31,7 @@ public:
     // A row became selected by the user: the read timer runs iff the window may mark it.
     void RowSelected(bool windowShownAndActive);
     QMenu* Menu() const { return MessageMenu; }
+    TMessageContext CurrentContext() const { return Context(); }
 
     QAction* Kill;
     QAction* Delete;
