@@ -99,6 +99,7 @@ struct TTrayCommands {
     bool CloseShown = false;
     bool Close = false;
     bool Exit = false;
+    bool Options = false;
 };
 
 TTrayCommands TrayCommands(const TTrayContext& c);
