@@ -6,32 +6,40 @@
 #include "ui/common/qt_text.h"
 #include "ui/rules/complaint_template_dialog.h"
 
-#include <QFile>
 #include <QMessageBox>
+
+#include <cstdio>
 
 
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 
-QString PathOf(const std::string& path)
+// Paths stay the bytes the file system knows: a name made from a description is in
+// the code page.
+QByteArray PathOf(const std::string& path)
 {
-    return QFile::decodeName(path.c_str());
+    return QByteArray::fromStdString(path);
+}
+
+bool SamePath(const QVariant& data, const QByteArray& path)
+{
+    return data.toByteArray().compare(path, Qt::CaseInsensitive) == 0;
 }
 
 // The first entry with the path, compared without regard to case; -1 when none.
-int FindPath(QComboBox* combo, const QString& path)
+int FindPath(QComboBox* combo, const QByteArray& path)
 {
     for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemData(i, kPathRole).toString().compare(path, Qt::CaseInsensitive) == 0)
+        if (SamePath(combo->itemData(i, kPathRole), path))
             return i;
     return -1;
 }
 
-int FindPath(QListWidget* list, const QString& path)
+int FindPath(QListWidget* list, const QByteArray& path)
 {
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->data(kPathRole).toString().compare(path, Qt::CaseInsensitive) == 0)
+        if (SamePath(list->item(i)->data(kPathRole), path))
             return i;
     return -1;
 }
@@ -71,7 +79,7 @@ void TfraOptionsComplaints::Save(TSettings& settings)
     for (int i = 0; i < 3; ++i) {
         QComboBox* combo = Choices[i];
         if (combo->currentIndex() >= 0)
-            chosen[i] = QFile::encodeName(combo->currentData(kPathRole).toString()).toStdString();
+            chosen[i] = combo->currentData(kPathRole).toByteArray().toStdString();
     }
     settings.SetDefaultSendErrorMessageFilePathName(chosen[0]);
     settings.SetDefaultComplainToUserMessageFilePathName(chosen[1]);
@@ -108,17 +116,17 @@ void TfraOptionsComplaints::EditTemplate()
     const QListWidgetItem* item = Form->lstComplaintMessage->currentItem();
     if (!item)
         return;
-    const QString path = item->data(kPathRole).toString();
-    TfrmAddEditComplaintsFile dialog(this, QFile::encodeName(path).toStdString());
+    const QByteArray path = item->data(kPathRole).toByteArray();
+    TfrmAddEditComplaintsFile dialog(this, path.toStdString());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString description = ToQString(TComplaintsFile::DescriptionOf(dialog.Path()));
     for (int i = 0; i < Form->lstComplaintMessage->count(); ++i)
-        if (Form->lstComplaintMessage->item(i)->data(kPathRole).toString().compare(path, Qt::CaseInsensitive) == 0)
+        if (SamePath(Form->lstComplaintMessage->item(i)->data(kPathRole), path))
             Form->lstComplaintMessage->item(i)->setText(description);
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < Choices[c]->count(); ++i)
-            if (Choices[c]->itemData(i, kPathRole).toString().compare(path, Qt::CaseInsensitive) == 0)
+            if (SamePath(Choices[c]->itemData(i, kPathRole), path))
                 Choices[c]->setItemText(i, description);
 }
 
@@ -128,8 +136,8 @@ void TfraOptionsComplaints::DeleteTemplate()
     if (row < 0 || QMessageBox::question(this, MessageText(1108), MessageText(1241),
                                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const QString path = Form->lstComplaintMessage->item(row)->data(kPathRole).toString();
-    QFile::remove(path);
+    const QByteArray path = Form->lstComplaintMessage->item(row)->data(kPathRole).toByteArray();
+    std::remove(path.constData());
     if (const int at = FindPath(Form->lstComplaintMessage, path); at >= 0)
         delete Form->lstComplaintMessage->takeItem(at);
     for (QComboBox* combo : Choices) {

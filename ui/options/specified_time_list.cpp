@@ -27,8 +27,9 @@ int TSpecifiedTimeList::Find(int minutes, int skip) const
 
 int TSpecifiedTimeList::Insert(int minutes)
 {
-    const auto at = std::upper_bound(Times.begin(), Times.end(), minutes);
-    return static_cast<int>(Times.insert(at, minutes) - Times.begin());
+    const auto index = std::upper_bound(Times.begin(), Times.end(), minutes) - Times.begin();
+    Times.insert(Times.begin() + index, minutes);
+    return static_cast<int>(index);
 }
 
 int TSpecifiedTimeList::Add(int minutes)
