@@ -664,8 +664,10 @@ void TOptionsTest::mainWindowAppliesTheSettingsAtOnce()
     QVERIFY(!window.statusBar()->isVisible());
     QCOMPARE(list->font().pointSize(), fontBefore + 6);
     QVERIFY(!window.Timer().Running());
-    if (!shots.isEmpty())
+    if (!shots.isEmpty()) {
+        QTest::qWait(200); // the layout catches up
         window.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/main-after.png"));
+    }
 
     // The tray's item opens it too; cancelled, nothing changes.
     TModalAnswerer cancel([](QWidget* modal) {

@@ -13,7 +13,10 @@ TfraOptionsConnection::TfraOptionsConnection(QWidget* parent)
 {
     Form->setupUi(this);
     Connection->setObjectName(QStringLiteral("fraConnection"));
-    static_cast<QBoxLayout*>(layout())->insertWidget(0, Connection);
+    // Under the section title "连接".
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, Connection);
+    if (QLayout* frame = Connection->layout())
+        frame->setContentsMargins(16, 0, 0, 0);
     connect(Form->btnDefaultAccountProperties, &QPushButton::clicked, this,
             [this] { TfrmDefaultAccountProperties(this).exec(); });
 }

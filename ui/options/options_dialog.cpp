@@ -15,6 +15,8 @@
 #include "ui/options/options_rules_page.h"
 #include "ui/options/options_sending_page.h"
 
+#include <QLayout>
+
 namespace {
 
 constexpr int kHelpTopic = 1015;
@@ -26,6 +28,8 @@ TfrmOptions::TfrmOptions(QWidget* parent, bool rulesPage)
 {
     Form->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A dialog frame: the size the pages need, not resizable.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     auto* rules = new TfraOptionsRules;
     const std::pair<TOptionsPage*, const char*> pages[] = {
         {new TfraOptionsGeneral, "常规"},       {new TfraOptionsDisplay, "显示"},
