@@ -210,6 +210,7 @@ private Q_SLOTS:
     void proxyPortRefusedOnlyWhileTheProxyIsOn();
     void templatesAddEditDeleteOnDisk();
     void mainWindowAppliesTheSettingsAtOnce();
+    void toolsTogglesAndTheDialogAgree();
     void filtersManagerOpensTheRulesPage();
 
 private:
@@ -678,6 +679,38 @@ void TOptionsTest::mainWindowAppliesTheSettingsAtOnce()
     QTimer::singleShot(0, &window, [&window] { window.Actions().TrayOptions->trigger(); });
     QVERIFY(cancel.Wait());
     QVERIFY(!window.statusBar()->isVisible());
+    window.ExitProgram();
+}
+
+void TOptionsTest::toolsTogglesAndTheDialogAgree()
+{
+    TfrmMain window;
+    TMainActions& a = window.Actions();
+    Q_EMIT a.ToolsMenu->aboutToShow();
+    QVERIFY(!a.ToolsStartWithSystem->isChecked() && !a.ToolsMinimizeOnStartup->isChecked() &&
+            a.ToolsPopupOnNewMail->isChecked());
+    a.ToolsStartWithSystem->trigger();
+    a.ToolsMinimizeOnStartup->trigger();
+    a.ToolsPopupOnNewMail->trigger();
+    {
+        const TSettings settings;
+        QVERIFY(settings.StartWithSystem() && settings.MinimizeOnStartup() &&
+                !settings.PopupMessageBoxWhenNewMailComes());
+    }
+    TModalAnswerer answer([](QWidget* modal) {
+        QCOMPARE(Shown(Child(modal, "chkLaunchOnWindowsStartup")), QVariant(true));
+        QCOMPARE(Shown(Child(modal, "chkMinimizeOnStartup")), QVariant(true));
+        QCOMPARE(Shown(Child(modal, "chkPopupMessageBoxWhenNewMailComes")), QVariant(false));
+        SetControl(Child(modal, "chkLaunchOnWindowsStartup"), false);
+        SetControl(Child(modal, "chkMinimizeOnStartup"), false);
+        Child<QAbstractButton>(modal, "btnOK")->click();
+    });
+    QTimer::singleShot(0, &window, [&a] { a.ToolsOptions->trigger(); });
+    QVERIFY(answer.Wait());
+    Q_EMIT a.ToolsMenu->aboutToShow();
+    QVERIFY(!a.ToolsStartWithSystem->isChecked() && !a.ToolsMinimizeOnStartup->isChecked() &&
+            !a.ToolsPopupOnNewMail->isChecked());
+    QVERIFY(!TSettings().StartWithSystem());
     window.ExitProgram();
 }
 
