@@ -78,16 +78,16 @@ void TTrayTest::MenuRules()
         const char* Name;
         int Accounts;
         bool Busy, Running, Ready, Hidden, Active, ExitEnabled;
-        TTrayCommands Expected; // check all, stop, open shown, open, close shown, close, exit
+        TTrayCommands Expected; // check all, stop, open shown, open, close shown, close, exit, options
     } cases[] = {
-        {"shown, idle", 1, false, false, true, false, true, true, {true, false, false, false, true, true, true}},
-        {"shown, not in front", 1, false, false, true, false, false, true, {true, false, false, false, true, false, false}},
-        {"shown, checking", 1, false, true, true, false, true, true, {true, true, false, false, true, true, true}},
+        {"shown, idle", 1, false, false, true, false, true, true, {true, false, false, false, true, true, true, true}},
+        {"shown, not in front", 1, false, false, true, false, false, true, {true, false, false, false, true, false, false, false}},
+        {"shown, checking", 1, false, true, true, false, true, true, {true, true, false, false, true, true, true, false}},
         {"shown, update check at start", 1, true, false, true, false, true, false,
-         {false, false, false, false, true, true, false}},
-        {"hidden", 1, false, false, true, true, false, true, {true, false, true, true, false, false, true}},
-        {"hidden, dialog open", 1, false, false, false, true, false, true, {false, false, true, false, false, false, false}},
-        {"no accounts", 0, false, false, true, true, false, true, {false, false, true, true, false, false, true}},
+         {false, false, false, false, true, true, false, false}},
+        {"hidden", 1, false, false, true, true, false, true, {true, false, true, true, false, false, true, true}},
+        {"hidden, dialog open", 1, false, false, false, true, false, true, {false, false, true, false, false, false, false, false}},
+        {"no accounts", 0, false, false, true, true, false, true, {false, false, true, true, false, false, true, true}},
     };
     for (const auto& c : cases) {
         TTrayContext context;
@@ -101,7 +101,7 @@ void TTrayTest::MenuRules()
         const TTrayCommands t = TrayCommands(context);
         const auto& e = c.Expected;
         QVERIFY2(t.CheckAll == e.CheckAll && t.Stop == e.Stop && t.OpenShown == e.OpenShown && t.Open == e.Open &&
-                     t.CloseShown == e.CloseShown && t.Close == e.Close && t.Exit == e.Exit,
+                     t.CloseShown == e.CloseShown && t.Close == e.Close && t.Exit == e.Exit && t.Options == e.Options,
                  c.Name);
     }
 }

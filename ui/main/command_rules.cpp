@@ -90,5 +90,7 @@ TTrayCommands TrayCommands(const TTrayContext& c)
         t.Close = c.WindowActive;
         t.Exit = c.WindowActive && c.ExitEnabled;
     }
+    // Ready stands for "no dialog of the window is open", the options dialog among them.
+    t.Options = !c.Commands.CheckRunning && !c.Commands.Busy && c.Ready && (c.Hidden || c.WindowActive);
     return t;
 }

@@ -101,6 +101,7 @@ struct TTrayCommands {
     bool CloseShown = false;
     bool Close = false;
     bool Exit = false;
+    bool Options = false;
 };
 
 TTrayCommands TrayCommands(const TTrayContext& c);

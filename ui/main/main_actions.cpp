@@ -142,6 +142,8 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
                                     "检查到新邮件时弹出提示窗口");
     ToolsMenu->addSeparator();
     ToolsSuspend = AddToggle(ToolsMenu, "actnToolsSuspend", "暂停自动检查邮件(&S)", "暂停或恢复定时检查邮件");
+    ToolsMenu->addSeparator();
+    ToolsOptions = Add(ToolsMenu, "actnToolsOptions", "选项(&O)...", "设置程序的各项选项");
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
@@ -163,6 +165,7 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     TrayStopAll = Add(TrayMenu, "actnTrayStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
     TrayMenu->addSeparator();
     TraySuspend = AddToggle(TrayMenu, "actnTraySuspend", "暂停自动检查邮件(&U)", "暂停或恢复定时检查邮件");
+    TrayOptions = Add(TrayMenu, "actnTrayOptions", "选项(&O)...", "设置程序的各项选项");
     TrayMenu->addSeparator();
     TrayRunDefaultMailProgram =
         Add(TrayMenu, "actnTrayRunDefaultMailProgram", "运行默认邮件处理程序(&E)", "运行默认的邮件处理程序");
@@ -210,10 +213,13 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     toolbar.addSeparator();
     ToolMailProgram = toolbar.addAction(Picture("mail-program"), QStringLiteral("邮件程序"));
     ToolMailProgram->setStatusTip(ToolsRunDefaultMailProgram->statusTip());
+    ToolOptions = toolbar.addAction(Picture("options"), QStringLiteral("选项"));
+    ToolOptions->setStatusTip(ToolsOptions->statusTip());
     ToolHelp = toolbar.addAction(Picture("help"), QStringLiteral("帮助"));
     ToolHelp->setStatusTip(QStringLiteral("打开帮助"));
     for (QAction* action :
-         {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolFilters, ToolFriends, ToolMailProgram, ToolHelp})
+         {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolFilters, ToolFriends, ToolMailProgram, ToolOptions,
+          ToolHelp})
         action->setToolTip(action->text());
     FileCheckAll->setIcon(ToolCheckAll->icon());
     FileStopAll->setIcon(ToolStop->icon());
@@ -221,6 +227,7 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     HelpContents->setIcon(ToolHelp->icon());
     RulesFilters->setIcon(ToolFilters->icon());
     RulesFriends->setIcon(ToolFriends->icon());
+    ToolsOptions->setIcon(ToolOptions->icon());
 }
 
 QAction* TMainActions::Add(QMenu* menu, const char* name, const char* caption, const char* hint)
@@ -317,7 +324,8 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     ToolCheckMail->setEnabled(tools.CheckMail);
     ToolStop->setEnabled(tools.Stop);
     ToolKill->setEnabled(tools.Kill);
-    for (QAction* action : {ToolFilters, ToolFriends, RulesFilters, RulesFriends, RulesImportFriends})
+    for (QAction* action :
+         {ToolFilters, ToolFriends, RulesFilters, RulesFriends, RulesImportFriends, ToolOptions, ToolsOptions})
         action->setEnabled(tools.Managers);
 
     // Help: the rule update needs an idle scheduler; both wait for the check at start.
@@ -344,6 +352,7 @@ void TMainActions::UpdateTrayEnabling(const TTrayContext& context, bool suspende
     TrayClose->setVisible(tray.CloseShown);
     TrayClose->setEnabled(tray.Close);
     TrayExit->setEnabled(tray.Exit);
+    TrayOptions->setEnabled(tray.Options);
     const QSignalBlocker blocker(TraySuspend);
     TraySuspend->setChecked(suspended);
 }

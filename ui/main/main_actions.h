@@ -95,6 +95,7 @@ public:
     QAction* ToolsMinimizeOnStartup;
     QAction* ToolsPopupOnNewMail;
     QAction* ToolsSuspend;
+    QAction* ToolsOptions;
     // Help
     QAction* HelpContents;
     QAction* HelpQuickStart;
@@ -111,12 +112,14 @@ public:
     QAction* ToolFilters;
     QAction* ToolFriends;
     QAction* ToolMailProgram;
+    QAction* ToolOptions;
     QAction* ToolHelp;
 
     // The tray icon's menu
     QAction* TrayCheckAll;
     QAction* TrayStopAll;
     QAction* TraySuspend;
+    QAction* TrayOptions;
     QAction* TrayRunDefaultMailProgram;
     QAction* TrayHelp;
     QAction* TrayOpen;

@@ -242,6 +242,7 @@ void TfrmMain::ConnectCommands()
     connect(a.AccountClearKilled, &QAction::triggered, this, [this] { ClearFolder(kKilledFolder); });
     ConnectAccountCommands();
     ConnectProgramCommands();
+    ConnectSettingsCommands();
     connect(a.TabCheck, &QAction::triggered, this, [this] { CheckAccount(Form->pgctrCheckStatus->CurrentAccount()); });
     connect(a.TabStop, &QAction::triggered, this, [this] { StopAccount(Form->pgctrCheckStatus->CurrentAccount()); });
     connect(a.TabForceStop, &QAction::triggered, this,
@@ -326,7 +327,7 @@ void TfrmMain::ConnectCommands()
     connect(a.TrayClose, &QAction::triggered, this, [this] { HideToTray(); });
     connect(a.TrayExit, &QAction::triggered, this, [this] { ExitProgram(); });
     TrayIcon->Host().Clicked = [this] {
-        if (Hidden && !Closing)
+        if (Hidden && !Closing && !OptionsOpen)
             RestoreFromTray();
     };
     connect(a.ToolsMinimizeOnStartup, &QAction::toggled, this,
@@ -967,6 +968,8 @@ void TfrmMain::OpenFilters()
         return;
     TfrmFilters manager(this);
     manager.exec();
+    if (manager.SettingsChanged())
+        ApplySettings(manager.InboxRecentChanged(), manager.KilledRecentChanged());
 }
 
 void TfrmMain::OpenFriends()

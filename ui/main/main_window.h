@@ -158,6 +158,10 @@ private:
     void OpenFilters();
     void OpenFriends();
     void ImportFriends();
+    // The options dialog and what its settings change here (main_window_settings.cpp).
+    void ConnectSettingsCommands();
+    void OpenOptions();
+    void ApplySettings(bool inboxRecentChanged, bool killedRecentChanged);
 
     std::unique_ptr<Ui::TfrmMain> Form;
     TMessageListModel* Model;
@@ -179,6 +183,8 @@ private:
     bool MessageBoxShowing = false;
     bool Closing = false;
     bool Hidden = false;
+    // A click on the tray leaves the window hidden while the options dialog is open.
+    bool OptionsOpen = false;
     // The new-mail prompt, open or not; once closed it stays closed for the batch.
     QPointer<TfrmNewMailPrompt> Prompt;
     bool PromptAllowed = false;

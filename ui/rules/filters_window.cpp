@@ -6,6 +6,7 @@
 #include "ui/common/busy_cursor.h"
 #include "ui/common/help.h"
 #include "ui/common/qt_text.h"
+#include "ui/options/options_dialog.h"
 #include "ui/rules/countries_page.h"
 #include "ui/rules/find_filter_dialog.h"
 #include "ui/rules/manager_placement.h"
@@ -85,6 +86,7 @@ TfrmFilters::TfrmFilters(QWidget* parent)
     connect(Form->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(Form->btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(1007); });
     connect(Form->btnImport, &QPushButton::clicked, this, &TfrmFilters::Import);
+    connect(Form->btnOptions, &QPushButton::clicked, this, &TfrmFilters::Options);
     connect(Form->btnBackup, &QPushButton::clicked, this, &TfrmFilters::Backup);
     connect(Form->chkShowUserFilters, &QCheckBox::clicked, this, &TfrmFilters::ShowFiltersClicked);
     connect(Form->chkShowSystemFilters, &QCheckBox::clicked, this, &TfrmFilters::ShowFiltersClicked);
@@ -317,4 +319,16 @@ void TfrmFilters::done(int result)
 {
     SavePlacement(this, kPlacement);
     QDialog::done(result);
+}
+
+void TfrmFilters::Options()
+{
+    TfrmOptions options(this, true);
+    if (options.exec() != QDialog::Accepted || !options.Changed())
+        return;
+    OptionsSaved = true;
+    InboxRecent = InboxRecent || options.InboxRecentChanged();
+    KilledRecent = KilledRecent || options.KilledRecentChanged();
+    for (TRuleList* list : Lists)
+        list->ApplyFontSize();
 }

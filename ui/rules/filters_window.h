@@ -24,6 +24,11 @@ public:
     ~TfrmFilters() override;
 
     bool Modified() const { return IsModified; }
+    // The options dialog, opened from here, saved the settings: the main window applies
+    // them, with the recent views it reported (kept once set).
+    bool SettingsChanged() const { return OptionsSaved; }
+    bool InboxRecentChanged() const { return InboxRecent; }
+    bool KilledRecentChanged() const { return KilledRecent; }
     // The list page of a kind (0–2, 4–8).
     TRuleList* ListOf(std::uint8_t kind) const;
 
@@ -43,6 +48,7 @@ private:
     void Find();
     void Backup();
     void Import();
+    void Options();
 
     std::unique_ptr<Ui::frmFilters> Form;
     std::unique_ptr<TFiltersFile> File;
@@ -54,5 +60,8 @@ private:
     QAction* DeleteAction = nullptr;
     QAction* FindAction = nullptr;
     bool IsModified = false;
+    bool OptionsSaved = false;
+    bool InboxRecent = false;
+    bool KilledRecent = false;
     bool Initialising = true;
 };
