@@ -420,6 +420,8 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         Unexpected(FormatText(LoadMessageText(1371), {AttachmentsFolder}));
         return false;
     }
+    // The record holds what is kept; the rules' forms of a large text need the room.
+    std::string().swap(raw);
 
     const TFilterOutcome outcome = ClassifyMessage(*Filters, Module, Current, AccountAddress, Batch.Filters);
     if (outcome.Result != kNoMatch && outcome.RecordPosition >= 1)

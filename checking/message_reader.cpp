@@ -177,14 +177,15 @@ std::uint8_t PriorityOf(const TMessageRecord& record)
     return kNormalPriority;
 }
 
-std::string StreamBytes(GMimeStream* stream)
+std::string_view StreamBytes(GMimeStream* stream)
 {
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
+    return bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string_view();
 }
 
 // A leaf's content with its transfer encoding undone; an attached message as it stands.
-std::string ContentOf(GMimeObject* leaf)
+// The stream holds the bytes, so that a large text is converted without another copy.
+TGObject<GMimeStream> ContentOf(GMimeObject* leaf)
 {
     TGObject<GMimeStream> stream(g_mime_stream_mem_new());
     if (GMIME_IS_MESSAGE_PART(leaf)) {
@@ -196,7 +197,7 @@ std::string ContentOf(GMimeObject* leaf)
         if (content)
             g_mime_data_wrapper_write_to_stream(content, stream.get());
     }
-    return StreamBytes(stream.get());
+    return stream;
 }
 
 std::string MimeType(GMimeObject* object)
@@ -214,13 +215,19 @@ std::string TextOf(GMimeObject* leaf)
     // The library knows the names mail uses for iconv's charsets (ks_c_5601-1987 …).
     const char* declared = g_mime_object_get_content_type_parameter(leaf, "charset");
     std::string charset = declared ? AnsiLowerCase(g_mime_charset_iconv_name(declared)) : std::string();
-    std::string text = ContentOf(leaf);
-    // Mail labelled GB2312 often carries GBK characters: the whole family is read as
-    // the code page, their common superset.
-    for (const char* family : {"gb2312", "gbk", "x-gbk", "cp936", "euc-cn", "x-euc-cn", "gb18030"})
-        if (charset == family)
-            return CrLfText(text);
-    return CrLfText(CharsetToCodePage(text, charset));
+    std::string converted;
+    {
+        TGObject<GMimeStream> content = ContentOf(leaf);
+        const std::string_view text = StreamBytes(content.get());
+        // Mail labelled GB2312 often carries GBK characters: the whole family is read as
+        // the code page, their common superset.
+        for (const char* family : {"gb2312", "gbk", "x-gbk", "cp936", "euc-cn", "x-euc-cn", "gb18030"})
+            if (charset == family)
+                return CrLfText(text);
+        converted = CharsetToCodePage(text, charset);
+    }
+    // The decoded bytes are freed before the line ends are rewritten.
+    return CrLfText(converted);
 }
 
 bool IsAttachment(GMimeObject* leaf)
@@ -276,12 +283,21 @@ std::string DatedName(TDateTime date)
     return name;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes)
+bool WriteFile(const std::string& path, std::string_view bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out.flush());
 }
+
+// Frees an array that borrowed its bytes, leaving the bytes alone.
+struct TGiveBack {
+    void operator()(GByteArray* array) const
+    {
+        g_byte_array_steal(array, nullptr);
+        g_byte_array_unref(array);
+    }
+};
 
 } // namespace
 
@@ -309,7 +325,13 @@ bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::in
     record.PreferredTextPart = 0;
     record.ClearParts();
 
-    TGObject<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
+    // The parser reads the message where it stands: a copy would double what a large
+    // message takes. The array only borrows the bytes and gives them back unfreed.
+    GByteArray* borrowed =
+        g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(raw.data())), raw.size());
+    std::unique_ptr<GByteArray, TGiveBack> borrowing(borrowed);
+    TGObject<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(borrowed));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
     TGObject<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     TGObject<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
@@ -329,11 +351,12 @@ bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::in
             if (IsBlank(part.Text))
                 continue;
             part.Header = PartHeaderText(leaf);
-            record.AddTextPart(part);
+            record.AddTextPart(std::move(part));
             auto number = static_cast<std::uint16_t>(record.TextParts().size());
             if (record.PreferredTextPart == 0)
                 record.PreferredTextPart = number;
-            else if (MimeType(leaf).find("text/plain") != std::string::npos && !HtmlFormat.IsHtmlFormatted(part.Text))
+            else if (MimeType(leaf).find("text/plain") != std::string::npos &&
+                     !HtmlFormat.IsHtmlFormatted(record.TextParts().back().Text))
                 record.PreferredTextPart = number;
             continue;
         }
@@ -343,7 +366,7 @@ bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::in
         // its attachment reaches the path.
         if (!AttachmentsFolder.empty()) {
             attachment.FileName = UniqueFileName(AttachmentsFolder, DatedName(record.DateSent));
-            saved = !attachment.FileName.empty() && WriteFile(attachment.FileName, ContentOf(leaf)) && saved;
+            saved = !attachment.FileName.empty() && WriteFile(attachment.FileName, StreamBytes(ContentOf(leaf).get())) && saved;
         }
         record.AddAttachmentPart(attachment);
     }
@@ -358,7 +381,7 @@ bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::in
         }
         else if (!IsAttachment(top))
             body.Text = TextOf(top);
-        record.AddTextPart(body);
+        record.AddTextPart(std::move(body));
         record.PreferredTextPart = 1;
     }
     return saved;

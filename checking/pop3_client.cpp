@@ -225,6 +225,10 @@ bool TPop3Client::ReadStatusLine(std::string& line)
 bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text)
 {
     text.clear();
+    // One allocation for a reply of about the listed size, not a doubling string.
+    if (expectedBytes > 0)
+        text.reserve(static_cast<std::size_t>(
+            std::min<std::int64_t>(expectedBytes + expectedBytes / 16 + 1024, static_cast<std::int64_t>(maxBytes))));
     const std::int64_t expected = expectedBytes > 0 ? expectedBytes : static_cast<std::int64_t>(maxBytes);
     Link.SetReplyDeadline(Link.ReadTimeoutMs() + expected * 1000 / kSlowestBytesPerSecond);
     TMailError failure = TMailError::None;

@@ -4,6 +4,7 @@
 #include "app/app_info.h"
 #include "app/cannot_open_file.h"
 #include "app/open_with_retry.h"
+#include "platform/allocator.h"
 #include "platform/codec.h"
 #include "platform/home_folder.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
         return Usage();
 
     MarkMainThread();
+    ReturnLargeBlocksWhenFreed();
     SetUpAppInfo(CurrentExecutablePath(), ResolveHomeFolder(home, CurrentExecutablePath()));
     SetFatalErrorHandler([](const std::string& text) { std::cerr << CodePageToUtf8(text) << std::endl; });
 

@@ -36,15 +36,16 @@ TFilterTextForms FormsOf(const std::string& text)
 const std::string& TFilterText::Words() const
 {
     if (!WordsReady) {
-        WordsValue.reserve(Value.size() + 2);
+        const std::string& text = Text();
+        WordsValue.reserve(text.size() + 2);
         WordsValue.assign(1, ' ');
-        for (std::size_t i = 0; i < Value.size();) {
-            std::size_t n = CharLength(Value, i);
-            auto c = static_cast<unsigned char>(Value[i]);
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t n = CharLength(text, i);
+            auto c = static_cast<unsigned char>(text[i]);
             if (n == 1 && c < 0x80 && (std::ispunct(c) || std::isspace(c)))
                 WordsValue += ' ';
             else
-                WordsValue.append(Value, i, n);
+                WordsValue.append(text, i, n);
             i += n;
         }
         WordsValue += ' ';
@@ -86,10 +87,15 @@ TFilterMessageContext::TFilterMessageContext(const TMessageRecord& message, std:
     // Rules test every part as received and, where the compressor takes the part's
     // type (it takes every type), its compressed text as well.
     for (const TTextPartInfo& part : message.TextParts()) {
-        std::vector<TFilterTextForms> variants = {FormsOf(part.Text)};
+        // The record outlives the context: its text is referred to, not copied.
+        std::vector<TFilterTextForms> variants;
+        variants.push_back({TFilterText(&part.Text), TFilterText(AnsiLowerCase(part.Text))});
         std::string contentType = message.PartContentType(part);
-        if (TTextCompressor::CanCompress(contentType))
-            variants.push_back(FormsOf(TTextCompressor::CompressText(part.Text, contentType)));
+        if (TTextCompressor::CanCompress(contentType)) {
+            std::string compressed = TTextCompressor::CompressText(part.Text, contentType);
+            TFilterText lower(AnsiLowerCase(compressed));
+            variants.push_back({TFilterText(std::move(compressed)), std::move(lower)});
+        }
         Parts.push_back(std::move(variants));
     }
     BuildLists(DefaultLookIn, DefaultLists);

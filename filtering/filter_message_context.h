@@ -17,12 +17,15 @@ class TFilterText {
 public:
     TFilterText() = default;
     explicit TFilterText(std::string text) : Value(std::move(text)) {}
+    // Refers to a text that outlives it (a part of the record) instead of copying it.
+    explicit TFilterText(const std::string* borrowed) : Borrowed(borrowed) {}
 
-    const std::string& Text() const { return Value; }
+    const std::string& Text() const { return Borrowed ? *Borrowed : Value; }
     const std::string& Words() const;
 
 private:
     std::string Value;
+    const std::string* Borrowed = nullptr;
     mutable std::string WordsValue;
     mutable bool WordsReady = false;
 };

@@ -12,7 +12,8 @@ bool Convert(std::string_view in, const char* to, const char* from, std::string&
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
     out.clear();
-    out.reserve(in.size() * 2);
+    // Room for CJK text either way (two bytes against three) without doubling a large text.
+    out.reserve(in.size() + in.size() / 2 + 16);
     char buffer[4096];
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();

@@ -346,12 +346,11 @@ void TMessageRecord::SetHeaderText(const std::string& text)
     HeaderList.Parse(HeaderTextValue);
 }
 
-void TMessageRecord::AddTextPart(const TTextPartInfo& info)
+void TMessageRecord::AddTextPart(TTextPartInfo part)
 {
     if (TextPartList.size() >= kMaxParts)
         return;
-    TTextPartInfo part = info;
-    part.Header = CutText(info.Header, kMaxTextLength);
+    part.Header = CutText(part.Header, kMaxTextLength);
     part.HeaderLength = StoredLength16(part.Header);
     if (part.Text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         part.Text.resize(static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - 1);

@@ -110,7 +110,7 @@ public:
     const std::vector<TTextPartInfo>& TextParts() const { return TextPartList; }
     const std::vector<TAttachmentPartInfo>& Attachments() const { return AttachmentList; }
     // Both cut the part's header to kMaxTextLength and set the lengths.
-    void AddTextPart(const TTextPartInfo& info);
+    void AddTextPart(TTextPartInfo info);
     void AddAttachmentPart(const TAttachmentPartInfo& info);
     void ClearParts();
 

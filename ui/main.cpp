@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "filtering/filters_dll_proxy.h"
 #include "filtering/home_setup.h"
+#include "platform/allocator.h"
 #include "platform/home_folder.h"
 #include "platform/instance_lock.h"
 #include "storage/program_password.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     std::string exe = CurrentExecutablePath();
     SetUpAppInfo(exe, ResolveHomeFolder(HomeArgument(argc, argv), exe));
     MarkMainThread();
+    ReturnLargeBlocksWhenFreed();
     TQuorvixApplication app(argc, argv);
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());

@@ -1,0 +1,6 @@
+#pragma once
+
+// Large blocks are taken from and given back to the system as they are allocated and
+// freed: the copies a large message needs while it is read and classified then do not
+// stay with the process after it, and their pages do not add up at the peak.
+void ReturnLargeBlocksWhenFreed();
