@@ -51,8 +51,9 @@ protected:
 TEST_F(FiltersCommandTest, RefusesWhatTheTablesDoNotOfferAndLeavesTheFileAsItWas)
 {
     ASSERT_EQ(Add({"--type", "1", "--condition", "1", "--value", "viagra", "--action", "3"}).ExitCode, 0);
-    // The first opening after the add merges the safety copy it wrote (a one-time change).
-    ASSERT_EQ(Run({"filters", "list"}).ExitCode, 0);
+    // The first opening for writing after the add merges the safety copy it wrote (a
+    // one-time change); list only reads.
+    ASSERT_EQ(Run({"filters", "export", FiltersFilePath() + ".exported"}).ExitCode, 0);
     const std::string before = ReadFileBytes(FiltersFilePath());
     struct TCase {
         std::vector<std::string> Args;
