@@ -71,6 +71,9 @@ TMessageCommands MessageCommands(const TMessageContext& c)
             commands.MarkAsNormal = true;
     }
     commands.ListActions = !account && c.ListedRows > 0;
+    commands.ApplyFilters = selected && !c.Busy;
+    commands.ApplyFiltersToAll = commands.ListActions && !c.Busy;
+    commands.AddFilterOrFriend = selected && c.SelectedRows == 1 && !c.CheckRunning && !c.Busy;
     return commands;
 }
 

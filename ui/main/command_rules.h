@@ -78,6 +78,9 @@ struct TMessageCommands {
     bool MarkAsSpam = false;
     bool MarkAsNormal = false;
     bool ListActions = false; // mark all as read, select all, mark all normal, select by mark
+    bool ApplyFilters = false;
+    bool ApplyFiltersToAll = false;
+    bool AddFilterOrFriend = false;
 };
 
 TMessageCommands MessageCommands(const TMessageContext& c);
