@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -174,6 +175,7 @@ private Q_SLOTS:
                 Click(&wizard, "btnNext");
                 QCOMPARE(Page(&wizard), 6);
                 QCOMPARE(Child<QPushButton>(&wizard, "btnNext")->text(), MessageText(1003));
+                QVERIFY(Child<QLabel>(&wizard, "lblRule")->text().contains(kSubject.mid(c.start, c.length)));
                 Click(&wizard, "btnNext");
                 QCOMPARE(wizard.result(), int(QDialog::Accepted));
                 TFilterRecord rule;

@@ -4,6 +4,7 @@
 #include "app/utilities.h"
 #include "filtering/countries_file.h"
 #include "filtering/filter_codes.h"
+#include "filtering/filter_lists.h"
 #include "filtering/filters_file.h"
 #include "storage/message_record.h"
 #include "ui/common/busy_cursor.h"
@@ -19,6 +20,7 @@
 #include "ui_add_filter_wizard.h"
 
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -123,7 +125,7 @@ void TfrmAddFilter::FillHeaders()
         for (std::size_t i = 0; i < Items.size(); ++i) {
             const QString name = ToQString(Items[i].Name);
             QString shown = ToQString(Items[i].Value);
-            shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            shown.replace(QRegularExpression(QStringLiteral("\r\n[ \t]*")), QStringLiteral(" "));
             list->addItem(name + QStringLiteral(": ") + shown);
             if (select < 0 && !previous.isEmpty() && name.compare(previous, Qt::CaseInsensitive) == 0)
                 select = static_cast<int>(i);
@@ -185,6 +187,24 @@ void TfrmAddFilter::GoTo(int page)
                 option->setFocus();
 }
 
+void TfrmAddFilter::ShowRule()
+{
+    QString text;
+    if (ChosenType() == kCountryFilter) {
+        QStringList codes;
+        for (int i = 0; i < Form->clbCountryCode->count(); ++i)
+            if (Form->clbCountryCode->item(i)->checkState() == Qt::Checked)
+                codes << Form->clbCountryCode->item(i)->data(Qt::UserRole).toString();
+        text = QStringLiteral("阻止来自以下国家的邮件：") + codes.join(QStringLiteral(", "));
+    } else {
+        const TFilterRecord record = WizardRule(ChosenType(), FromQString(RuleText()), FromQString(HeaderName()),
+                                                RuleFlag());
+        text = ToQString(record.Filter.Describe(TGeneralFilterRecord::TDescription::Full)) + QStringLiteral("\n则 ")
+             + ToQString(ActionName(record.Filter.ActionType));
+    }
+    Form->lblRule->setText(text);
+}
+
 void TfrmAddFilter::NextClicked()
 {
     const int page = Form->pgctrWizard->currentIndex();
@@ -192,8 +212,10 @@ void TfrmAddFilter::NextClicked()
         GoTo(TypePage());
     else if (page == kFinishPage)
         Finish();
-    else if (ValidatePage(page))
+    else if (ValidatePage(page)) {
+        ShowRule();
         GoTo(kFinishPage);
+    }
 }
 
 void TfrmAddFilter::BackClicked()
@@ -258,6 +280,11 @@ QString TfrmAddFilter::RuleText() const
     }
 }
 
+bool TfrmAddFilter::RuleFlag() const
+{
+    return ChosenType() == kSenderFilter ? Form->chkIgnoreUserName->isChecked() : Form->chkLookForAddress->isChecked();
+}
+
 QPlainTextEdit* TfrmAddFilter::TextView() const
 {
     return Form->pgctrMessageText->currentWidget() == Form->tabCompressedMessageText ? Form->rchedtCompressedMessageText
@@ -283,9 +310,7 @@ void TfrmAddFilter::Finish()
         reject();
         return;
     }
-    const bool flag = type == kSenderFilter ? Form->chkIgnoreUserName->isChecked()
-                                            : Form->chkLookForAddress->isChecked();
-    TFilterRecord record = WizardRule(type, FromQString(RuleText()), FromQString(HeaderName()), flag);
+    TFilterRecord record = WizardRule(type, FromQString(RuleText()), FromQString(HeaderName()), RuleFlag());
     TFiltersFile file;
     TSaveCheckPrompts prompts;
     prompts.Ask = [this](int text) {

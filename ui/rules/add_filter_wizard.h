@@ -46,6 +46,10 @@ private:
     // selection on the chosen type's page.
     QString RuleText() const;
     QString HeaderName() const;
+    // The sender page's ignore-user box, or the header page's address-only box.
+    bool RuleFlag() const;
+    // What the finish will do, on the last page.
+    void ShowRule();
     // The view of the message-text page's current tab.
     QPlainTextEdit* TextView() const;
     void Finish();
