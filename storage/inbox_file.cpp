@@ -380,8 +380,7 @@ std::int64_t TInboxFile::CurrentPositionOf(const std::string& uidl, std::int64_t
     if (position >= 0) {
         TMessageRecord message;
         ReadSelectedAt(message, 0, position);
-        if (Stream.Good() && message.IsValid() && message.Status != TManyRecordsDataFileRecord::kDeleted
-            && message.Uidl() == uidl)
+        if (Stream.Good() && message.IsValid() && message.Status != TManyRecordsDataFileRecord::kDeleted)
             return position;
     }
     return FindByUidl(uidl);

@@ -83,8 +83,9 @@ public:
     // old one marked removed, so that no other record is ever written over. Returns the
     // record's position from now on; -1 (nothing written) when no live record is there.
     std::int64_t SetRuleDescriptionAt(const std::string& description, std::int64_t position);
-    // Where the message with this UIDL is now: position when the live record there has
-    // it, else FindByUidl (a record that has moved since a request named it).
+    // Where a request's message is now: position while a live record is there, else
+    // FindByUidl (the record has moved since the request named it, and positions are
+    // not used again before the file is compacted).
     std::int64_t CurrentPositionOf(const std::string& uidl, std::int64_t position);
 
     // Marks the record removed and deletes its saved attachment files.
