@@ -280,8 +280,8 @@ void TCheckAccount::RequestedKill(int number, const std::string& uidl, std::int6
 bool TCheckAccount::KillKnown(const std::string& uidl, std::int64_t position, std::int8_t action,
                               std::uint16_t recipients)
 {
-    if (position < 0)
-        position = Inbox->FindByUidl(uidl);
+    // Re-filtering may have moved the record since the request named its position.
+    position = Inbox->CurrentPositionOf(uidl, position);
     if (position < 0)
         return false;
     DeleteUidlEntry(uidl);
@@ -521,7 +521,7 @@ void TCheckAccount::LeftoverKills()
     for (const TKillMessagePara& kill : Request.KillMessages()) {
         if (CancelIfTerminating())
             return;
-        CurrentPosition = kill.MessagePosition;
+        CurrentPosition = kill.MessagePosition < 0 ? -1 : Inbox->CurrentPositionOf(kill.Uidl, kill.MessagePosition);
         DeleteUidlEntry(kill.Uidl);
         if (CurrentPosition >= 0)
             OnMainThread([&] { Host.MarkKilled(*Inbox, CurrentPosition); });

@@ -348,6 +348,44 @@ std::uint16_t TInboxFile::FlagsAt(std::int64_t position)
     return Stream.ReadU16();
 }
 
+std::int64_t TInboxFile::SetRuleDescriptionAt(const std::string& description, std::int64_t position)
+{
+    TMessageRecord message;
+    ReadSelectedAt(message, kReadRuleDescription | kReadHeaderText | kReadAllParts | kReadAttachments, position);
+    if (!Stream.Good() || !message.IsValid() || message.Status == TManyRecordsDataFileRecord::kDeleted)
+        return -1;
+    const std::uint16_t oldLength = message.RuleDescriptionLength();
+    message.SetRuleDescription(description);
+    if (message.RuleDescriptionLength() == oldLength) {
+        // The text starts after the fixed part and the two length tables.
+        const auto tables = static_cast<std::int64_t>(6 * message.TextParts().size() + 4 * message.Attachments().size());
+        SeekField(position, TMessageRecord::kFixedSize + tables);
+        std::string bytes = message.RuleDescription();
+        bytes.resize(oldLength, '\0');
+        Stream.WriteBytes(bytes.data(), bytes.size());
+        return position;
+    }
+    // The copy first: a failure between the two steps leaves the message twice, never lost.
+    Append(message);
+    Flush();
+    if (!Stream.Good())
+        return -1;
+    const std::int64_t moved = message.Position;
+    DeleteAt(position);
+    return moved;
+}
+
+std::int64_t TInboxFile::CurrentPositionOf(const std::string& uidl, std::int64_t position)
+{
+    if (position >= 0) {
+        TMessageRecord message;
+        ReadSelectedAt(message, 0, position);
+        if (Stream.Good() && message.IsValid() && message.Status != TManyRecordsDataFileRecord::kDeleted)
+            return position;
+    }
+    return FindByUidl(uidl);
+}
+
 void TInboxFile::DeleteMessageAt(std::int64_t position)
 {
     TMessageRecord message;

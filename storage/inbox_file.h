@@ -79,6 +79,15 @@ public:
     void SetPreferredTextPartAt(std::uint16_t part, std::int64_t position);
     bool ReadMarkAt(std::int64_t position);
     std::uint16_t FlagsAt(std::int64_t position);
+    // Stores a new rule description. The text has a variable length: of the same stored
+    // length it is written in place, else the record is appended again with it and the
+    // old one marked removed, so that no other record is ever written over. Returns the
+    // record's position from now on; -1 (nothing written) when no live record is there.
+    std::int64_t SetRuleDescriptionAt(const std::string& description, std::int64_t position);
+    // Where a request's message is now: position while a live record is there, else
+    // FindByUidl (the record has moved since the request named it, and positions are
+    // not used again before the file is compacted).
+    std::int64_t CurrentPositionOf(const std::string& uidl, std::int64_t position);
 
     // Marks the record removed and deletes its saved attachment files.
     void DeleteMessageAt(std::int64_t position);

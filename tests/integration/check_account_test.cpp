@@ -186,6 +186,38 @@ TEST_F(CheckAccount, RequestedKillsOnTheServerAndLeftOver)
     EXPECT_GE(uidls.FindUidl(gone), 0);
 }
 
+// A kill that names the position a message had before its record moved (a longer
+// reason stored since) reaches the record at its new place; the old one stays removed.
+TEST_F(CheckAccount, KillOfAMovedRecordReachesItsNewPlace)
+{
+    ASSERT_TRUE(TAccountsFile().AddAccount(Account));
+    Check(TCheckAccountParas(Account.Id, true, false));
+    const std::string uidl = Folders().begin()->first;
+    TCheckAccountParas request(Account.Id, true, false);
+    {
+        TInboxFile inbox(Account.Id);
+        const std::int64_t old = inbox.FindByUidl(uidl);
+        ASSERT_NE(inbox.SetRuleDescriptionAt("a reason longer than the one it had", old), old);
+        request.AddKill(TKillMessagePara{uidl, static_cast<std::int32_t>(old), 3, 0});
+    }
+    Check(request);
+
+    EXPECT_EQ(Host->Results.KilledCount, 1);
+    // Once, killed: the removed old record was not brought back as a second copy.
+    std::vector<int> statuses;
+    TInboxFile inbox(Account.Id);
+    inbox.ResetView();
+    TMessageRecord m;
+    while (!inbox.AtEnd()) {
+        inbox.ReadNextSelected(m, 0);
+        if (m.IsValid() && m.Uidl() == uidl)
+            statuses.push_back(m.Status);
+        inbox.GoToNext();
+    }
+    inbox.EndScan();
+    EXPECT_EQ(statuses, (std::vector<int>{kKilledFolder}));
+}
+
 // Carrying out a kill takes it off the request; the summary still speaks of killing.
 TEST_F(CheckAccount, KillRequestDoneOnTheServerEndsWithTheKillingSummary)
 {

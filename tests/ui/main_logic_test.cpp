@@ -209,6 +209,35 @@ private Q_SLOTS:
         TMessageContext empty;
         empty.Kind = kInboxNode;
         QVERIFY(!MessageCommands(empty).ListActions && !MessageCommands(empty).KillAllSpam);
+
+        // Applying the rules needs no idle scheduler, adding a rule or friend from one
+        // message does; both wait for the update check.
+        const struct {
+            TNodeKind kind;
+            int selected;
+            bool checkRunning;
+            bool busy;
+            bool apply, applyAll, addFilterOrFriend;
+        } rules[] = {
+            {kInboxNode, 1, false, false, true, true, true},
+            {kKilledNode, 1, false, false, true, true, true},
+            {kInboxNode, 2, false, false, true, true, false},
+            {kInboxNode, 1, true, false, true, true, false},
+            {kInboxNode, 1, false, true, false, false, false},
+            {kInboxNode, 0, false, false, false, true, false},
+            {kAccountNode, 1, false, false, false, false, false},
+        };
+        for (const auto& r : rules) {
+            TMessageContext context = one;
+            context.Kind = r.kind;
+            context.SelectedRows = r.selected;
+            context.CheckRunning = r.checkRunning;
+            context.Busy = r.busy;
+            c = MessageCommands(context);
+            QCOMPARE(c.ApplyFilters, r.apply);
+            QCOMPARE(c.ApplyFiltersToAll, r.applyAll);
+            QCOMPARE(c.AddFilterOrFriend, r.addFilterOrFriend);
+        }
     }
 
     // Error message, complaint, forward and report spam need one row and no busy

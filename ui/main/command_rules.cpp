@@ -73,6 +73,9 @@ TMessageCommands MessageCommands(const TMessageContext& c)
     commands.ListActions = !account && c.ListedRows > 0;
     commands.Send = !account && c.SelectedRows == 1 && !c.Busy;
     commands.Retrieve = commands.Send && !killedNode;
+    commands.ApplyFilters = selected && !c.Busy;
+    commands.ApplyFiltersToAll = commands.ListActions && !c.Busy;
+    commands.AddFilterOrFriend = selected && c.SelectedRows == 1 && !c.CheckRunning && !c.Busy;
     return commands;
 }
 

@@ -80,6 +80,9 @@ struct TMessageCommands {
     bool ListActions = false; // mark all as read, select all, mark all normal, select by mark
     bool Send = false;        // send error message, complain, forward, report spam
     bool Retrieve = false;    // read again
+    bool ApplyFilters = false;
+    bool ApplyFiltersToAll = false;
+    bool AddFilterOrFriend = false;
 };
 
 TMessageCommands MessageCommands(const TMessageContext& c);

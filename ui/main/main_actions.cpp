@@ -205,6 +205,12 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     toolbar.addSeparator();
     ToolKill = toolbar.addAction(Picture("kill"), QStringLiteral("杀除"));
     ToolKill->setStatusTip(QStringLiteral("杀除所有已选择邮件对应的邮件服务器上的邮件"));
+    ToolAddFilter = toolbar.addAction(Picture("add-rule"), QStringLiteral("添加规则"));
+    ToolAddFilter->setStatusTip(QStringLiteral("按当前选择邮件信息添加邮件规则"));
+    ToolAddFriend = toolbar.addAction(Picture("add-friend"), QStringLiteral("添加朋友"));
+    ToolAddFriend->setStatusTip(QStringLiteral("将当前选择邮件的发件人地址添加为朋友地址"));
+    ToolApplyFilters = toolbar.addAction(Picture("apply-rules"), QStringLiteral("应用规则"));
+    ToolApplyFilters->setStatusTip(QStringLiteral("将最新的邮件规则应用到所有已选择邮件"));
     toolbar.addSeparator();
     ToolFilters = toolbar.addAction(Picture("rules"), QStringLiteral("邮件规则"));
     ToolFilters->setStatusTip(RulesFilters->statusTip());
@@ -218,8 +224,8 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolHelp = toolbar.addAction(Picture("help"), QStringLiteral("帮助"));
     ToolHelp->setStatusTip(QStringLiteral("打开帮助"));
     for (QAction* action :
-         {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolFilters, ToolFriends, ToolMailProgram, ToolOptions,
-          ToolHelp})
+         {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolAddFilter, ToolAddFriend, ToolApplyFilters, ToolFilters,
+          ToolFriends, ToolMailProgram, ToolOptions, ToolHelp})
         action->setToolTip(action->text());
     FileCheckAll->setIcon(ToolCheckAll->icon());
     FileStopAll->setIcon(ToolStop->icon());
@@ -324,6 +330,9 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     ToolCheckMail->setEnabled(tools.CheckMail);
     ToolStop->setEnabled(tools.Stop);
     ToolKill->setEnabled(tools.Kill);
+    ToolAddFilter->setEnabled(tools.AddRuleOrFriend);
+    ToolAddFriend->setEnabled(tools.AddRuleOrFriend);
+    ToolApplyFilters->setEnabled(tools.ApplyRules);
     for (QAction* action :
          {ToolFilters, ToolFriends, RulesFilters, RulesFriends, RulesImportFriends, ToolOptions, ToolsOptions})
         action->setEnabled(tools.Managers);

@@ -109,6 +109,9 @@ public:
     QAction* ToolCheckMail;
     QAction* ToolStop;
     QAction* ToolKill;
+    QAction* ToolAddFilter;
+    QAction* ToolAddFriend;
+    QAction* ToolApplyFilters;
     QAction* ToolFilters;
     QAction* ToolFriends;
     QAction* ToolMailProgram;

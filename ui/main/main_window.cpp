@@ -110,6 +110,7 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
                                               c.SelectedRows = static_cast<int>(
                                                   Form->lvwMessageView->selectionModel()->selectedRows().size());
                                               c.CheckRunning = CheckRunning();
+                                              c.Busy = UpdateBusy;
                                               const QModelIndex current = Form->lvwMessageView->currentIndex();
                                               if (current.isValid()) {
                                                   c.SelectedRead = Model->Row(current.row()).Read;
@@ -206,6 +207,9 @@ void TfrmMain::ConnectCommands()
         MessageCommands->Menu()->exec(Form->lvwMessageView->viewport()->mapToGlobal(at));
     });
     connect(a.ToolKill, &QAction::triggered, MessageCommands->Kill, &QAction::trigger);
+    connect(a.ToolAddFilter, &QAction::triggered, MessageCommands->AddFilter, &QAction::trigger);
+    connect(a.ToolAddFriend, &QAction::triggered, MessageCommands->AddFriend, &QAction::trigger);
+    connect(a.ToolApplyFilters, &QAction::triggered, MessageCommands->ApplyFilters, &QAction::trigger);
     connect(Form->lvwMessageView->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { HeaderClicked(column); });
     connect(Form->lvwAccountFolderView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {

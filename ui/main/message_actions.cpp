@@ -2,11 +2,16 @@
 
 #include "app/settings.h"
 #include "checking/check_accounts.h"
+#include "filtering/filters_file.h"
+#include "filtering/header_analysis.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/account_tree.h"
+#include "ui/main/apply_filter_context.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
+#include "ui/rules/add_filter_wizard.h"
+#include "ui/rules/friend_dialog.h"
 
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -41,12 +46,21 @@ TMessageActions::TMessageActions(QMenuBar& bar, QAction* before, QTreeView& list
     MarkAsSpam = Add(m, "actnMessageMarkAsSpam", "标记为垃圾邮件(&S)", "将所有已选择邮件标记为“垃圾邮件”");
     MarkAsNormal = Add(m, "actnMessageMarkAsNormal", "标记为正常邮件(&O)", "将所有已选择邮件标记为“正常邮件”");
     m->addSeparator();
+    AddFilter = Add(m, "actnMessageAddFilter", "添加邮件规则(&F)...", "按当前选择邮件信息添加邮件规则");
+    AddFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    AddFriend = Add(m, "actnMessageAddFriend", "添加朋友(&I)...", "将当前选择邮件的发件人地址添加为朋友地址");
+    AddFriend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ApplyFilters = Add(m, "actnMessageApplyFilters", "应用邮件规则(&Y)", "将最新的邮件规则应用到所有已选择邮件");
+    ApplyFilters->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m->addSeparator();
     SelectAll = Add(m, "actnMessageSelectAll", "全部选择(&L)", "选择当前邮件列表中的所有邮件");
     SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QMenu* quick = m->addMenu(QStringLiteral("快速操作(&Q)"));
     quick->setObjectName("mnuMessageQuickOperate");
     MarkAllAsNormal = Add(quick, "actnMessageQuickOperateMarkAllAsNormal", "全部标记为正常邮件(&N)",
                           "将当前邮件列表中的所有邮件标记为正常邮件");
+    ApplyFiltersToAll = Add(quick, "actnMessageQuickOperateAllApplyFilters", "全部应用邮件规则(&A)",
+                            "将最新的邮件规则应用到当前邮件列表中的所有邮件");
     SelectSuspicious = Add(quick, "actnMessageQuickOperateSelectAllPossibleSpam", "选择所有可疑邮件(&P)",
                            "选择当前邮件列表中的所有可疑邮件");
     SelectSpam = Add(quick, "actnMessageQuickOperateSelectAllSpam", "选择所有垃圾邮件(&S)",
@@ -54,7 +68,7 @@ TMessageActions::TMessageActions(QMenuBar& bar, QAction* before, QTreeView& list
     SelectSuspiciousAndSpam = Add(quick, "actnMessageQuickOperateSelectAllPossibleSpamAndSpam",
                                   "选择所有可疑及垃圾邮件(&O)", "选择当前邮件列表中的所有可疑及垃圾邮件");
     // The list's own shortcuts, so that they do not reach the preview or the logs.
-    for (QAction* action : {Kill, Delete, SelectAll}) {
+    for (QAction* action : {Kill, Delete, SelectAll, AddFilter, AddFriend, ApplyFilters}) {
         action->setShortcutContext(Qt::WidgetShortcut);
         List.addAction(action);
     }
@@ -84,6 +98,14 @@ TMessageActions::TMessageActions(QMenuBar& bar, QAction* before, QTreeView& list
         std::vector<int> rows(Model.rowCount());
         std::iota(rows.begin(), rows.end(), 0);
         SetMark(rows, 0);
+    });
+    connect(AddFilter, &QAction::triggered, this, &TMessageActions::AddFilterFromSelected);
+    connect(AddFriend, &QAction::triggered, this, &TMessageActions::AddFriendFromSelected);
+    connect(ApplyFilters, &QAction::triggered, this, [this] { ApplyFiltersTo(SelectedRows()); });
+    connect(ApplyFiltersToAll, &QAction::triggered, this, [this] {
+        std::vector<int> rows(Model.rowCount());
+        std::iota(rows.begin(), rows.end(), 0);
+        ApplyFiltersTo(rows);
     });
     connect(SelectAll, &QAction::triggered, this, [this] { SelectByMark(0); });
     connect(SelectSuspicious, &QAction::triggered, this, [this] { SelectByMark(kSuspiciousFlag); });
@@ -123,6 +145,10 @@ void TMessageActions::UpdateEnabling()
     for (QAction* action : {MarkAllAsRead, SelectAll, MarkAllAsNormal, SelectSuspicious, SelectSpam,
                             SelectSuspiciousAndSpam})
         action->setEnabled(c.ListActions);
+    AddFilter->setEnabled(c.AddFilterOrFriend);
+    AddFriend->setEnabled(c.AddFilterOrFriend);
+    ApplyFilters->setEnabled(c.ApplyFilters);
+    ApplyFiltersToAll->setEnabled(c.ApplyFiltersToAll);
 }
 
 std::vector<int> TMessageActions::SelectedRows() const
@@ -189,6 +215,75 @@ void TMessageActions::KillRows(const std::vector<int>& rows)
     for (auto& [id, request] : requests)
         batch.push_back(request);
     Checks.Check(batch);
+}
+
+void TMessageActions::ApplyFiltersTo(const std::vector<int>& rows)
+{
+    if (rows.empty() || Context().Busy)
+        return;
+    TBusyCursor busy;
+    const TNodeKind kind = Tree.SelectedKind();
+    TApplyFilterContext run(kind == kKilledNode || kind == kKilledRecentNode || kind == kKilledUnreadNode);
+    for (int row : rows) {
+        const TMessageRow& shown = Model.Row(row);
+        TAccountInfo* account = Views.Accounts().Find(shown.AccountId);
+        if (!account)
+            continue;
+        const TApplyFilterContext::TApplied applied = run.Apply(Views.Accounts().InboxFile(*account), shown.Position);
+        if (applied.Position >= 0)
+            Model.SetRowFiltered(row, applied.Position, applied.Flags, applied.Reason);
+    }
+    for (const auto& [id, request] : run.Requests())
+        Checks.Check({request});
+    // The preview reads the record again, at its new place.
+    Q_EMIT SelectionDone();
+}
+
+bool TMessageActions::ReadSelectedMessage(TMessageRecord& message, int what)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() != 1)
+        return false;
+    const TMessageRow& shown = Model.Row(rows.front());
+    TAccountInfo* account = Views.Accounts().Find(shown.AccountId);
+    if (!account)
+        return false;
+    TInboxFile& inbox = Views.Accounts().InboxFile(*account);
+    inbox.ReadSelectedAt(message, what, shown.Position);
+    return inbox.Stream.Good() && message.IsValid();
+}
+
+void TMessageActions::AddFilterFromSelected()
+{
+    const TMessageContext context = Context();
+    TMessageRecord message;
+    if (context.CheckRunning || context.Busy || !ReadSelectedMessage(message, kReadHeaderText | kReadAllParts))
+        return;
+    TfrmAddFilter wizard(List.window(), message);
+    if (wizard.exec() == QDialog::Accepted) {
+        TBusyCursor busy;
+        TFiltersFile().OrderedRewrite(true);
+    }
+}
+
+void TMessageActions::AddFriendFromSelected()
+{
+    const TMessageContext context = Context();
+    TMessageRecord message;
+    if (context.CheckRunning || context.Busy || !ReadSelectedMessage(message, kReadHeaderText))
+        return;
+    auto first = [](const char* name, const std::string& value) {
+        const std::vector<std::string> addresses = ExtractAddresses(name, value, true, true);
+        return addresses.empty() ? std::string() : addresses.front();
+    };
+    std::string sender = first("From", message.From());
+    if (sender.empty())
+        sender = first("Sender", message.HeaderValue("Sender"));
+    TfrmAddEditFriend dialog(List.window(), -1, ToQString(sender), ToQString(first("To", message.To())));
+    if (dialog.exec() == QDialog::Accepted) {
+        TBusyCursor busy;
+        TFiltersFile().OrderedRewrite(true);
+    }
 }
 
 void TMessageActions::SelectByMark(std::uint16_t mask)

@@ -14,11 +14,13 @@ class QTreeView;
 class TAccountTree;
 class TCheckAccounts;
 class TMessageListModel;
+class TMessageRecord;
 class TMessageViews;
 
 // The Message menu and the message list's pop-up: what the user does to listed
-// messages in the local index (read, marks, delete, move back to the inbox, select)
-// and the kills handed to the check scheduler. Enabled by MessageCommands.
+// messages in the local index (read, marks, delete, move back to the inbox, select,
+// the rules run again), rules and friends made from a message, and the kills handed
+// to the check scheduler. Enabled by MessageCommands.
 class TMessageActions : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +45,12 @@ public:
     QAction* MarkAsSuspicious;
     QAction* MarkAsSpam;
     QAction* MarkAsNormal;
+    QAction* AddFilter;
+    QAction* AddFriend;
+    QAction* ApplyFilters;
     QAction* SelectAll;
     QAction* MarkAllAsNormal;
+    QAction* ApplyFiltersToAll;
     QAction* SelectSuspicious;
     QAction* SelectSpam;
     QAction* SelectSuspiciousAndSpam;
@@ -60,6 +66,15 @@ private:
     void SetMark(const std::vector<int>& rows, std::uint16_t mark);
     void DeleteSelected(bool undelete);
     void KillRows(const std::vector<int>& rows);
+    // The rules again over the rows' stored messages; kills go to the scheduler.
+    void ApplyFiltersTo(const std::vector<int>& rows);
+    // A rule or a friend from the one selected message, while no check runs; the filters
+    // file is put in order after it.
+    void AddFilterFromSelected();
+    void AddFriendFromSelected();
+    // The record of the one selected row with the texts of what (kRead... bits); false
+    // when there is none.
+    bool ReadSelectedMessage(TMessageRecord& message, int what);
     void SelectByMark(std::uint16_t mask);
     void ReadTimerFired();
 

@@ -159,6 +159,17 @@ void TMessageListModel::SetRowFlags(int row, std::uint16_t flags)
     Q_EMIT dataChanged(index(row, 0), index(row, kMessageColumnCount - 1));
 }
 
+void TMessageListModel::SetRowFiltered(int row, std::int64_t position, std::uint16_t flags, const std::string& reason)
+{
+    TMessageRow& shown = Rows[row];
+    shown.Position = position;
+    shown.Flags = flags;
+    // Texts not read yet come from the record at its new place when they are.
+    if (shown.TextsRead)
+        shown.Reason = reason;
+    Q_EMIT dataChanged(index(row, 0), index(row, kMessageColumnCount - 1));
+}
+
 void TMessageListModel::SetRowRead(int row, bool read)
 {
     Rows[row].Read = read;

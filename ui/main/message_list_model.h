@@ -35,6 +35,8 @@ public:
     const TMessageRow& Row(int row) const { return Rows[row]; }
     void SetRowFlags(int row, std::uint16_t flags);
     void SetRowRead(int row, bool read);
+    // After the rules ran again: the record may have moved, the reason changed.
+    void SetRowFiltered(int row, std::int64_t position, std::uint16_t flags, const std::string& reason);
 
     int SortColumn() const { return Column; }
     bool SortDescending() const { return Descending; }

@@ -1,9 +1,12 @@
 // The inbox file: views, in-place writes, removal with attachments, rebuilds and
 // damaged files.
 #include "storage/inbox_file.h"
+#include "storage/accounts_file.h"
+#include "storage/folder_moves.h"
 #include "storage/uidl_file.h"
 
 #include "app/global_names.h"
+#include "support/cli_output.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -496,4 +500,101 @@ TEST_F(InboxFileTest, SummaryReadsAfterWritesOfTheSameObjectAreFresh)
     inbox.SetStatusAt(kKilledFolder, f.Position);
     inbox.GoToNext();
     EXPECT_EQ(Listed(inbox), std::vector<std::string>{"e"}) << "f was moved out of the view";
+}
+
+TEST_F(InboxFileTest, NewRuleDescriptionsKeepEveryOtherRecord)
+{
+    // The home quorvix-cli lists: one account, whose inbox the test fills.
+    std::int32_t account;
+    {
+        TAccountsFile accounts;
+        TAccountRecord record;
+        record.AccountName = "ann";
+        ASSERT_TRUE(accounts.Add(record));
+        account = record.Id;
+    }
+    const std::vector<std::string> uidls = {"a", "b", "c", "d"};
+    std::vector<std::int64_t> at;
+    {
+        TInboxFile inbox(account);
+        for (const std::string& uidl : uidls) {
+            TMessageRecord m = MakeMessage({uidl});
+            m.SetRuleDescription("rule " + uidl);
+            m.AddAttachmentPart({0, 0, "Content-Type: image/png", "/nowhere/" + uidl + ".png"});
+            AppendMessage(inbox, m);
+            at.push_back(m.Position);
+        }
+    }
+    // Each step: the message, its new reason and whether the record stays where it is.
+    struct TStep {
+        int Message;
+        std::string Reason;
+        bool InPlace;
+    };
+    const TStep steps[] = {
+        {1, "rule x", true},                          // same length
+        {1, "a much longer reason than before", false}, // grows
+        {0, "", false},                               // shrinks to nothing
+        {2, std::string(300, 'r'), false},            // grows again
+        {2, "r", false},                              // shrinks
+        {3, "rule D", true},
+    };
+    const std::vector<std::int64_t> original = at;
+    std::vector<std::string> reasons = {"rule a", "rule b", "rule c", "rule d"};
+    for (const TStep& step : steps) {
+        std::int64_t before = at[step.Message];
+        {
+            TInboxFile inbox(account);
+            at[step.Message] = inbox.SetRuleDescriptionAt(step.Reason, before);
+            inbox.Flush();
+        }
+        reasons[step.Message] = step.Reason;
+        EXPECT_EQ(at[step.Message] == before, step.InPlace) << step.Reason;
+        ASSERT_GE(at[step.Message], 0);
+
+        // Reopened, every record reads whole with its own texts.
+        TInboxFile inbox(account);
+        TFolderCounts totals, unread;
+        inbox.ReadFolderCounts(totals, unread);
+        EXPECT_EQ(totals[kInboxFolder], 4);
+        for (std::size_t i = 0; i < uidls.size(); ++i) {
+            TMessageRecord m;
+            inbox.ReadSelectedAt(m, kReadRuleDescription | kReadHeaderText | kReadAllParts | kReadAttachments, at[i]);
+            ASSERT_TRUE(m.IsValid()) << uidls[i];
+            EXPECT_EQ(m.Status, kInboxFolder);
+            EXPECT_EQ(m.Uidl(), uidls[i]);
+            EXPECT_EQ(m.RuleDescription(), reasons[i]);
+            EXPECT_EQ(m.HeaderText(), "Subject: " + uidls[i]);
+            ASSERT_EQ(m.Attachments().size(), 1u);
+            EXPECT_EQ(m.Attachments()[0].FileName, "/nowhere/" + uidls[i] + ".png");
+        }
+    }
+
+    // quorvix-cli lists each message once, with its reason.
+    const TRunResult listed = RunCli(Home.Folder(), {"messages", "list"});
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Err;
+    std::multiset<std::string> seen;
+    for (const auto& fields : OutputRows(listed.Out)) {
+        ASSERT_GE(fields.size(), 6u);
+        seen.insert(fields[5]);
+        EXPECT_EQ(std::stoll(fields[1]), at[std::find(uidls.begin(), uidls.end(), fields[5]) - uidls.begin()]);
+    }
+    EXPECT_EQ(seen, std::multiset<std::string>(uidls.begin(), uidls.end()));
+
+    // A kill queued with the position a message had before it moved still reaches it.
+    {
+        TInboxFile inbox(account);
+        EXPECT_EQ(inbox.CurrentPositionOf("c", original[2]), at[2]);
+        EXPECT_EQ(inbox.CurrentPositionOf("d", at[3]), at[3]);
+        EXPECT_EQ(inbox.CurrentPositionOf("z", original[2]), -1);
+        KillStoredMessage(inbox, inbox.CurrentPositionOf("c", original[2]), 1);
+    }
+    int killed = 0;
+    for (const auto& fields : OutputRows(RunCli(Home.Folder(), {"messages", "list"}).Out))
+        killed += fields[5] == "c" && fields[2] == "2" && std::stoll(fields[1]) == at[2];
+    EXPECT_EQ(killed, 1);
+
+    // A removed record is no longer written to.
+    TInboxFile inbox(account);
+    EXPECT_EQ(inbox.SetRuleDescriptionAt("again", original[2]), -1);
 }
