@@ -170,18 +170,10 @@ int RunList(TCliArgs& args)
     if (!HasAccountsFile())
         return kExitOk;
     // A read-only open: the list is shown while a check or the window holds the home.
-    TAccountsFile accounts(TOpenFor::Reading);
-    TAccountRecord account;
-    accounts.First();
-    while (!accounts.AtEnd()) {
-        accounts.ReadNext(account);
-        if (accounts.Stream.Good() && account.IsValid())
-            PrintFields(std::cout, {std::to_string(account.Id), account.AccountName, account.IncomingHost,
-                                    std::to_string(account.IncomingPort), account.IncomingUserName,
-                                    account.EmailAddress, account.Active ? "1" : "0"});
-        accounts.GoToNext();
-    }
-    accounts.EndScan();
+    for (const TAccountRecord& account : TAccountsFile(TOpenFor::Reading).ReadAccounts())
+        PrintFields(std::cout, {std::to_string(account.Id), account.AccountName, account.IncomingHost,
+                                std::to_string(account.IncomingPort), account.IncomingUserName,
+                                account.EmailAddress, account.Active ? "1" : "0"});
     return kExitOk;
 }
 

@@ -13,15 +13,9 @@ bool AccountIds(const std::vector<std::string>& names, std::vector<std::int32_t>
 {
     TAccountsFile accounts;
     if (names.empty()) {
-        TAccountRecord account;
-        accounts.First();
-        while (!accounts.AtEnd()) {
-            accounts.ReadNext(account);
-            if (accounts.Stream.Good() && account.IsValid() && account.Active)
+        for (const TAccountRecord& account : accounts.ReadAccounts())
+            if (account.Active)
                 ids.push_back(account.Id);
-            accounts.GoToNext();
-        }
-        accounts.EndScan();
         return true;
     }
     for (const std::string& name : names) {

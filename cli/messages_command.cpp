@@ -73,15 +73,8 @@ int RunList(TCliArgs& args)
                 return Fail(kExitUsage, notFound);
             ids.push_back(id);
         } else {
-            TAccountRecord account;
-            accounts.First();
-            while (!accounts.AtEnd()) {
-                accounts.ReadNext(account);
-                if (accounts.Stream.Good() && account.IsValid())
-                    ids.push_back(account.Id);
-                accounts.GoToNext();
-            }
-            accounts.EndScan();
+            for (const TAccountRecord& account : accounts.ReadAccounts())
+                ids.push_back(account.Id);
         }
     }
     for (std::int32_t id : ids)

@@ -73,6 +73,19 @@ bool TAccountsFile::AccountExists(std::int32_t id)
     return FindById(record, id);
 }
 
+std::vector<TAccountRecord> TAccountsFile::ReadAccounts()
+{
+    std::vector<TAccountRecord> accounts;
+    TAccountRecord record;
+    for (First(); !AtEnd(); GoToNext()) {
+        ReadNext(record);
+        if (Stream.Good() && record.IsValid())
+            accounts.push_back(record);
+    }
+    EndScan();
+    return accounts;
+}
+
 bool TAccountsFile::FindIdByName(const std::string& name, std::int32_t& id)
 {
     TAccountRecord record;

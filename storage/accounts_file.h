@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Header of Accounts.dat: the common many-records header, then at 29 the start-up
 // password as a scrambled 32-byte text field (empty = none). HeaderSize 61.
@@ -29,6 +30,8 @@ class TAccountsFile : public TRandomDataFile {
 public:
     explicit TAccountsFile(TOpenFor openFor = TOpenFor::Writing);
 
+    // Every readable account, in file order.
+    std::vector<TAccountRecord> ReadAccounts();
     bool AccountExists(std::int32_t id);
     bool FindIdByName(const std::string& name, std::int32_t& id);
     bool FindIdByServerAndUser(const std::string& host, const std::string& user, std::int32_t& id);

@@ -28,6 +28,7 @@
 #include "integration/test_server.h"
 #include "support/modal_answerer.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,20 +48,6 @@
 namespace {
 
 const char kPassword[] = "secret";
-
-void Cli(const std::string& home, const std::vector<std::string>& args, const std::string& input = "")
-{
-    const TRunResult result = RunCli(home, args, input);
-    QVERIFY2(result.ExitCode == 0, (result.Err + result.Out).c_str());
-}
-
-template <class T> T* Child(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(name);
-    if (!child)
-        qFatal("no %s", name);
-    return child;
-}
 
 // Clicks the button; when a message box opens, keeps its text and closes it.
 QString Click(QPushButton* button)

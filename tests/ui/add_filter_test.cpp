@@ -18,6 +18,7 @@
 #include "support/cli_output.h"
 #include "support/modal_answerer.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,15 +52,6 @@ TMessageRecord SampleMessage()
     m.AddTextPart({0, 0, "Content-Type: text/plain", "Buy now.\r\nCheap watches here."});
     m.PreferredTextPart = 1;
     return m;
-}
-
-template <typename T>
-T* Child(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(name);
-    if (!child)
-        qFatal("no child %s", name);
-    return child;
 }
 
 // Selects length characters from start in the view.

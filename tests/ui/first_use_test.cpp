@@ -14,6 +14,7 @@
 #include "support/modal_answerer.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -28,14 +29,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-template <class T> T* Child(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(name);
-    if (!child)
-        qFatal("no %s", name);
-    return child;
-}
 
 QString PageOf(QWidget* wizard)
 {

@@ -15,6 +15,7 @@
 #include "support/cli_output.h"
 #include "support/modal_answerer.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -28,12 +29,6 @@
 #include <memory>
 
 namespace {
-
-void Cli(const std::string& home, const std::vector<std::string>& args, const std::string& input = "")
-{
-    const TRunResult result = RunCli(home, args, input);
-    QVERIFY2(result.ExitCode == 0, (result.Err + result.Out).c_str());
-}
 
 // The inbox count in the inbox file's header.
 size_t Inbox(std::int32_t id)

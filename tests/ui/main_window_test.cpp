@@ -20,6 +20,7 @@
 #include "support/cli_output.h"
 #include "support/modal_answerer.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -44,12 +45,6 @@ const char* const kCorpus[] = {"0035", "0009", "0037", "0011", "0039", "0013",
 // Node indexes of the all-accounts branch.
 constexpr int kAllRoot = 0, kAllInbox = 1, kAllFriends = 4, kAllSpam = 5, kAllSuspicious = 6, kAllSpamOrSuspicious = 7,
               kAllKilled = 8;
-
-void Cli(const std::string& home, const std::vector<std::string>& args, const std::string& input = "")
-{
-    const TRunResult result = RunCli(home, args, input);
-    QVERIFY2(result.ExitCode == 0, (result.Err + result.Out).c_str());
-}
 
 // account id, position -> folder, flags, as quorvix-cli lists them.
 std::map<std::pair<int, long long>, std::pair<int, int>> ListedByCli(const std::string& home)

@@ -25,6 +25,7 @@
 #include "support/modal_answerer.h"
 #include "support/received_message.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,21 +46,6 @@ const char kPassword[] = "secret";
 // 0016.eml: From "tao" <tao@126.com>, Reply-To tao@126.com, this subject, GB2312 HTML.
 const char kSubject[] = "电梯膨胀化学铆拴的报价";
 constexpr int kAllInbox = 1;
-
-template <class T>
-T* Child(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(name);
-    if (!child)
-        qFatal("no %s", name);
-    return child;
-}
-
-void Cli(const std::string& home, const std::vector<std::string>& args, const std::string& input = "")
-{
-    const TRunResult result = RunCli(home, args, input);
-    QVERIFY2(result.ExitCode == 0, (result.Err + result.Out).c_str());
-}
 
 void Check(QListWidget* list, const QString& text)
 {

@@ -18,6 +18,7 @@
 
 #include "support/modal_answerer.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,29 +44,6 @@
 #include <memory>
 
 namespace {
-
-template <typename T = QWidget>
-T* Child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
-void Cli(const std::string& home, const std::vector<std::string>& args, const std::string& input = "")
-{
-    const TRunResult result = RunCli(home, args, input);
-    QVERIFY2(result.ExitCode == 0, (result.Err + result.Out).c_str());
-}
-
-// Clicks the button and answers the modal widget it opens.
-bool ClickAnswering(QAbstractButton* button, TModalAnswerer::TAction action)
-{
-    TModalAnswerer answer(std::move(action));
-    QTimer::singleShot(0, button, [button] { button->click(); });
-    return answer.Wait();
-}
 
 // Clicks the button; a modal widget it opens is closed and makes the result false.
 bool ClickWithoutBox(QAbstractButton* button)

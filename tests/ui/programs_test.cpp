@@ -11,6 +11,7 @@
 
 #include "support/modal_answerer.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -24,14 +25,6 @@
 #include <memory>
 
 namespace {
-
-template <class T> T* Child(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(name);
-    if (!child)
-        qFatal("no %s", name);
-    return child;
-}
 
 QString Click(QPushButton* button)
 {

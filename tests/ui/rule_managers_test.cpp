@@ -18,6 +18,7 @@
 #include "support/cli_output.h"
 #include "support/modal_answerer.h"
 #include "support/temp_home.h"
+#include "support/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,29 +38,6 @@
 namespace {
 
 const char kPassword[] = "secret";
-
-template <typename T>
-T* Child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
-void Cli(const std::string& home, const std::vector<std::string>& args, const std::string& input = "")
-{
-    const TRunResult result = RunCli(home, args, input);
-    QVERIFY2(result.ExitCode == 0, (result.Err + result.Out).c_str());
-}
-
-// Clicks the button and answers the modal widget it opens.
-void ClickAnswering(QAbstractButton* button, TModalAnswerer::TAction action)
-{
-    TModalAnswerer answer(std::move(action));
-    QTimer::singleShot(0, button, [button] { button->click(); });
-    answer.Wait();
-}
 
 std::int64_t PositionOfFirst(std::uint8_t kind)
 {

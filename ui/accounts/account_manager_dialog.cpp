@@ -70,21 +70,13 @@ void TfrmAccountManager::Fill()
     TBusyCursor busy;
     Filling = true;
     Form->lvwAccount->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-    TAccountsFile accounts;
-    TAccountRecord account;
-    accounts.First();
-    while (!accounts.AtEnd()) {
-        accounts.ReadNext(account);
-        if (!accounts.Stream.Good() || !account.IsValid())
-            break;
+    for (const TAccountRecord& account : TAccountsFile().ReadAccounts()) {
         auto* item = new TNameSortedItem(Form->lvwAccount, kNameColumn);
         item->setData(kActiveColumn, Qt::UserRole, account.Id);
         ShowRow(item, account.Id);
         if (account.Active)
             ActiveAtStart.push_back(account.Id);
-        accounts.GoToNext();
     }
-    accounts.EndScan();
     Filling = false;
     Form->lvwAccount->sortItems(kNameColumn, Qt::AscendingOrder);
     if (Form->lvwAccount->topLevelItemCount() > 0)
@@ -219,12 +211,7 @@ void TfrmAccountManager::Report()
 {
     std::vector<std::int32_t> started = ActiveAtStart;
     TAccountsFile accounts;
-    TAccountRecord account;
-    accounts.First();
-    while (!accounts.AtEnd()) {
-        accounts.ReadNext(account);
-        if (!accounts.Stream.Good() || !account.IsValid())
-            break;
+    for (const TAccountRecord& account : accounts.ReadAccounts()) {
         if (account.Active) {
             if (Contains(started, account.Id))
                 started.erase(std::find(started.begin(), started.end(), account.Id));
@@ -233,9 +220,7 @@ void TfrmAccountManager::Report()
         } else {
             Changed.erase(std::remove(Changed.begin(), Changed.end(), account.Id), Changed.end());
         }
-        accounts.GoToNext();
     }
-    accounts.EndScan();
     Removed = started;
     std::vector<std::int32_t> changed;
     for (std::int32_t id : Changed)

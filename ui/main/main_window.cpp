@@ -160,22 +160,11 @@ void TfrmMain::BuildAccounts()
 {
     TBusyCursor busy;
     std::vector<std::pair<std::int32_t, std::string>> active;
-    {
-        TAccountsFile accounts;
-        TAccountRecord account;
-        accounts.First();
-        while (!accounts.AtEnd()) {
-            accounts.ReadNext(account);
-            if (!accounts.Stream.Good() || !account.IsValid())
-                break;
-            if (account.Active) {
-                active.emplace_back(account.Id, account.AccountName);
-                ScheduleTimer->Schedule().SetAccount(account);
-            }
-            accounts.GoToNext();
+    for (const TAccountRecord& account : TAccountsFile().ReadAccounts())
+        if (account.Active) {
+            active.emplace_back(account.Id, account.AccountName);
+            ScheduleTimer->Schedule().SetAccount(account);
         }
-        accounts.EndScan();
-    }
     for (const auto& [id, name] : active) {
         MessageViews->AddAccount(id, name);
         Form->pgctrCheckStatus->AddAccount(id, name);

@@ -28,24 +28,13 @@ TfrmForwardMessage::TfrmForwardMessage(QWidget* parent, TInboxFile& inbox, std::
 {
     Form->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    {
-        TAccountsFile accounts;
-        TAccountRecord account;
-        accounts.First();
-        while (!accounts.AtEnd()) {
-            accounts.ReadNext(account);
-            if (!accounts.Stream.Good() || !account.IsValid())
-                break;
-            if (account.Active && !account.EmailAddress.empty()) {
-                auto* item = new QListWidgetItem(ToQString(account.EmailAddress), Form->clbTo);
-                item->setData(kDisplayNameRole, ToQString(account.RealName));
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Unchecked);
-            }
-            accounts.GoToNext();
+    for (const TAccountRecord& account : TAccountsFile().ReadAccounts())
+        if (account.Active && !account.EmailAddress.empty()) {
+            auto* item = new QListWidgetItem(ToQString(account.EmailAddress), Form->clbTo);
+            item->setData(kDisplayNameRole, ToQString(account.RealName));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
         }
-        accounts.EndScan();
-    }
     Form->chkUseSMTPRelay->setChecked(TSettings().UseSMTPRelayWhenForwardsMessage());
     const auto updateEnabling = [this] { Form->btnOK->setEnabled(AnyItemChecked(Form->clbTo->model())); };
     connect(Form->clbTo, &QListWidget::itemChanged, this, updateEnabling);
