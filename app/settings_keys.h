@@ -118,6 +118,8 @@ QX_KEY(Bool, "Sending", UseSMTPRelayWhenReportsSpam, false)
 QX_KEY(Bool, "Sending", UseSMTPRelayWhenComplains, false)
 
 QX_KEY(Text, "Service", HomePageURL, "")
+QX_KEY(Text, "Service", MakerHomePageURL, "")
+QX_KEY(Text, "Service", FaqPageURL, "")
 QX_KEY(Text, "Service", UpdateServerURL, "")
 QX_KEY(Text, "Service", SupportAddress, "")
 QX_KEY(Text, "Service", ReportSpamAddress, "")

@@ -19,6 +19,7 @@
 #include "integration/test_server.h"
 #include "support/cli_output.h"
 #include "support/modal_answerer.h"
+#include "support/scoped_env.h"
 #include "support/temp_home.h"
 #include "support/widget_helpers.h"
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void LiveRowsCountsAndLimitOfOpenInboxes();
     void StopAndForceStopAgainstASilentServer();
     void LayoutSurvivesARestart();
+    void HelpOpensTheWebPagesThatHaveAnAddress();
     void AFileThatCannotBeOpenedEndsTheWindow();
     void AccountMenuOffersTheAccountsProgramAndPage();
 
@@ -292,6 +294,31 @@ void TMainWindowTest::StopAndForceStopAgainstASilentServer()
     Select(window, 12 + kAllInbox);
     QCOMPARE(window.MessageModel().rowCount(), 3);
     QCOMPARE(TInboxFile(id).ReadRecordCount(), 3u);
+}
+
+// The Help menu's web pages: on while their address is set, opened with the system's
+// opener.
+void TMainWindowTest::HelpOpensTheWebPagesThatHaveAnAddress()
+{
+    const std::string bin = (*Home)("bin/");
+    std::filesystem::create_directories(bin);
+    WriteFileBytes(bin + "xdg-open", "#!/bin/sh\necho \"$1\" >> \"${0%/*}/opened\"\n");
+    std::filesystem::permissions(bin + "xdg-open", std::filesystem::perms::owner_all);
+    TScopedEnv path("PATH", bin);
+    TSettings().SetHomePageURL("https://quorvix.example/");
+    TSettings().SetFaqPageURL("https://quorvix.example/faq");
+    TfrmMain window;
+    TMainActions& actions = window.Actions();
+    QVERIFY(actions.HelpHomePage->isEnabled());
+    QVERIFY(!actions.HelpMakerHomePage->isEnabled());
+    actions.HelpHomePage->trigger();
+    actions.HelpFaqPage->trigger();
+    const auto opened = [&] {
+        std::string text = ReadFileBytes(bin + "opened");
+        return text.size() == 53 && text.find("https://quorvix.example/\n") != std::string::npos &&
+               text.find("https://quorvix.example/faq\n") != std::string::npos;
+    };
+    QVERIFY(QTest::qWaitFor(opened, 10000));
 }
 
 // Sort column and direction, column widths and window bounds come back at the next

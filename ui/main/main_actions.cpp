@@ -153,6 +153,10 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     HelpFaq = Add(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
     HelpUseWizard = Add(help, "actnHelpUseWizard", "导入向导(&W)...", "导入邮件处理程序、邮件帐户和朋友邮件地址");
     help->addSeparator();
+    HelpHomePage = Add(help, "actnHelpHomepage", "软件主页(&H)", "在浏览器中打开本软件的主页");
+    HelpMakerHomePage = Add(help, "mnuHelpKDMHomepage", "制作者主页(&M)", "在浏览器中打开本软件制作者的主页");
+    HelpFaqPage = Add(help, "actnHelpWebFaq", "软件网站上的常见问题网页(&F)", "在浏览器中打开软件网站上的常见问题");
+    help->addSeparator();
     HelpSoftwareUpdate = Add(help, "actnHelpSoftwareUpdate", "检测下载最新版本(&S)...", "检查网上有没有本程序的新版本");
     HelpFilterUpdate = Add(help, "actnHelpFilterUpdate", "检测下载邮件规则更新(&U)...", "从网上下载并更新邮件规则");
     help->addSeparator();

@@ -100,6 +100,10 @@ public:
     QAction* HelpContents;
     QAction* HelpQuickStart;
     QAction* HelpFaq;
+    // The service's web pages; off while their address setting is empty.
+    QAction* HelpHomePage;
+    QAction* HelpMakerHomePage;
+    QAction* HelpFaqPage;
     QAction* HelpUseWizard;
     QAction* HelpSoftwareUpdate;
     QAction* HelpFilterUpdate;

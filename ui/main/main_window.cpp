@@ -5,6 +5,7 @@
 #include "app/string_table.h"
 #include "checking/check_accounts.h"
 #include "filtering/filters_file.h"
+#include "platform/shell_open.h"
 #include "storage/accounts_file.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/help.h"
@@ -340,6 +341,13 @@ void TfrmMain::ConnectCommands()
     connect(a.ToolHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.HelpQuickStart, &QAction::triggered, this, [] { ShowHelpTopic(1000); });
     connect(a.HelpFaq, &QAction::triggered, this, [] { ShowHelpTopic(27); });
+    const TSettings settings;
+    for (const auto& [action, address] : {std::pair{a.HelpHomePage, settings.HomePageURL()},
+                                          std::pair{a.HelpMakerHomePage, settings.MakerHomePageURL()},
+                                          std::pair{a.HelpFaqPage, settings.FaqPageURL()}}) {
+        action->setEnabled(!address.empty());
+        connect(action, &QAction::triggered, this, [address] { ShellOpen(address); });
+    }
 }
 
 // --- layout ---
