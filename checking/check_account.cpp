@@ -143,8 +143,6 @@ void TCheckAccount::OpenFiles()
     Inbox = std::make_unique<TInboxFile>(Request.AccountId);
     Uidls = std::make_unique<TUidlFile>(Request.AccountId);
     Known.Load(*Uidls);
-    if (!Filters)
-        Filters = std::make_unique<TFiltersFile>();
     if (!HtmlFormat)
         HtmlFormat = std::make_unique<THtmlFormatMail>();
     AttachmentsFolder = HomePath(kAttachmentsFolder) + std::to_string(Request.AccountId) + "/";
@@ -299,7 +297,7 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         return false;
     }
 
-    const TFilterOutcome outcome = ClassifyMessage(*Filters, Module, Current, AccountAddress, Batch.Filters);
+    const TFilterOutcome outcome = ClassifyMessage(*Batch.Rules, Module, Current, AccountAddress, Batch.Filters);
     if (outcome.Result != kNoMatch && outcome.RecordPosition >= 1)
         Results.AddFilterHit(static_cast<std::int32_t>(outcome.RecordPosition));
     const std::uint8_t action = outcome.Result;
@@ -555,7 +553,6 @@ bool TCheckAccount::TearDown()
 {
     Inbox.reset();
     Uidls.reset();
-    Filters.reset();
     Sender.reset();
     const bool committed = !Pop3 || (Pop3->Connected() && Pop3->Quit());
     Pop3.reset();
@@ -591,7 +588,15 @@ bool TCheckAccount::CancelIfTerminating()
 void TCheckAccount::SetStatus(const std::string& text, bool error)
 {
     StatusText = text;
-    OnMainThread([&] { Host.ShowStatus(Request.AccountId, StatusText, error); });
+    // Only shown, so the thread goes on without waiting; the main thread shows the
+    // texts in the order they were set, all before the end-of-thread handler runs.
+    if (QThread::currentThread() == thread()) {
+        Host.ShowStatus(Request.AccountId, text, error);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, account = Request.AccountId, text, error] { Host.ShowStatus(account, text, error); },
+        Qt::QueuedConnection);
 }
 
 void TCheckAccount::OnMainThread(const std::function<void()>& work)

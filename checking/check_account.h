@@ -21,7 +21,6 @@
 
 class TCheckHost;
 class TFiltersDllProxy;
-class TFiltersFile;
 class THtmlFormatMail;
 class TInboxFile;
 class TUidlFile;
@@ -136,7 +135,6 @@ private:
 
     std::unique_ptr<TInboxFile> Inbox;
     std::unique_ptr<TUidlFile> Uidls;
-    std::unique_ptr<TFiltersFile> Filters;
     std::unique_ptr<THtmlFormatMail> HtmlFormat;
     TKnownUidls Known;
     TAbortSignal Abort;
