@@ -195,15 +195,19 @@ int TCheckAccount::CountMessages()
 void TCheckAccount::FillUidlListing()
 {
     UidlListing.clear();
-    if (!Pop3->UidlListing(UidlListing))
-        UidlListing.clear();
+    std::vector<TUidlListEntry> entries;
+    if (!Pop3->UidlListing(entries))
+        return;
+    // The first entry of a number counts.
+    for (TUidlListEntry& entry : entries)
+        UidlListing.emplace(entry.Number, std::move(entry.Uidl));
 }
 
 std::string TCheckAccount::UidlOf(int number)
 {
-    for (const TUidlListEntry& entry : UidlListing)
-        if (entry.Number == number)
-            return entry.Uidl;
+    auto listed = UidlListing.find(number);
+    if (listed != UidlListing.end())
+        return listed->second;
     std::string uidl;
     for (int attempt = 0; attempt < 2 && uidl.empty(); ++attempt)
         if (!Pop3->Uidl(number, uidl))

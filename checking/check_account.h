@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TCheckHost;
@@ -141,7 +142,7 @@ private:
     std::unique_ptr<TPop3Client> Pop3;
     std::unique_ptr<TMailSender> Sender; // made on first need
 
-    std::vector<TUidlListEntry> UidlListing;
+    std::unordered_map<int, std::string> UidlListing; // by message number
     std::map<std::string, TRekill> RekillNumbers;
     std::vector<std::pair<int, std::string>> Deleted; // number and UIDL
     TCheckAccountParas RekillRequest;
