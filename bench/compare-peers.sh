@@ -37,9 +37,10 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 
 
 declare -A result memory
 
-# Classification: the benchmark's medians in seconds.
-"$root/build/run/bench/classify_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null >"$work/classify.csv"
+# Classification: the benchmark's medians in seconds. It finds the corpus from the build
+# folder (its source path may be relative to it).
+(cd "$root/build/run" && bench/classify_bench --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null) >"$work/classify.csv"
 classify_median() {
   awk -F, -v name="\"$1/real_time_median\"" '$1 == name { printf "%.3f", $3 / 1000 }' "$work/classify.csv"
 }
