@@ -91,7 +91,11 @@ measure() {
         "fetchmail $count") run_fetchmail ;;
         "curl TOP $count") run_curl top "$count" ;;
         "curl RETR $count") run_curl retr "$count" ;;
-        "curl UIDL $count") run_curl uidl "$count" ;;
+        "curl UIDL $count")
+          # Timed on a mailbox that was read before, as the second check's is.
+          bench_curl_config top "$count"
+          curl -K "$work/curl.conf"
+          run_curl uidl "$count" ;;
       esac
       times+=("$t")
       peaks+=("$m")

@@ -2,6 +2,8 @@
 
 #include <hs/hs.h>
 
+#include <cstdint>
+
 namespace {
 
 // One scratch per thread, grown to fit every database the thread searches with.
@@ -56,7 +58,8 @@ TLiteralSearch::~TLiteralSearch()
 
 void TLiteralSearch::Search(std::string_view text, const std::function<void(std::uint32_t)>& found) const
 {
-    if (Database && hs_alloc_scratch(Database, &tScratch.Space) == HS_SUCCESS) {
+    // The library takes a 32-bit length.
+    if (Database && text.size() <= UINT32_MAX && hs_alloc_scratch(Database, &tScratch.Space) == HS_SUCCESS) {
         TSearchCall call{&found};
         if (hs_scan(Database, text.data(), static_cast<unsigned>(text.size()), 0, tScratch.Space, OnMatch, &call)
             == HS_SUCCESS)
