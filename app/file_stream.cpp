@@ -42,7 +42,7 @@ std::int64_t TFileStream::Position()
         Pos = static_cast<std::int64_t>(File.tellg());
         PosKnown = Good();
     }
-    return Pos;
+    return Pos + static_cast<std::int64_t>(Gathered.size());
 }
 
 void TFileStream::Seek(std::int64_t position)
@@ -127,8 +127,21 @@ int TFileStream::GetChar()
     return File.good() ? c : -1;
 }
 
+void TFileStream::EndWrite()
+{
+    Gathering = false;
+    std::string bytes;
+    bytes.swap(Gathered);
+    if (!bytes.empty())
+        WriteBytes(bytes.data(), bytes.size());
+}
+
 void TFileStream::WriteBytes(const void* buffer, std::size_t count)
 {
+    if (Gathering) {
+        Gathered.append(static_cast<const char*>(buffer), count);
+        return;
+    }
     SwitchTo(TLastOp::Write);
     File.write(static_cast<const char*>(buffer), static_cast<std::streamsize>(count));
     // Several objects may hold one file: what one writes, the others must read at once.

@@ -50,6 +50,11 @@ public:
     void WriteI64(std::int64_t v);
     void WriteDouble(double v);
 
+    // The writes between these two reach the file with one system call, at the end: a
+    // record is built in memory and written at once. Nothing else is done in between.
+    void BeginWrite() { Gathering = true; }
+    void EndWrite();
+
     // Text files: one line without its line feed (a CR before it stays).
     void WriteText(const std::string& text);
     // One byte, or -1 at the end of the file or after a failure.
@@ -70,4 +75,6 @@ private:
     bool PosKnown = false; // else the stream is asked
     bool SeekPending = false;
     int LastOpenError = 0;
+    bool Gathering = false;
+    std::string Gathered;
 };

@@ -6,6 +6,7 @@
 #include "app/app_info.h"
 #include "app/folders.h"
 #include "checking/message_reader.h"
+#include "filtering/compiled_filters.h"
 #include "filtering/filter_codes.h"
 #include "filtering/filter_evaluation.h"
 #include "filtering/filters_dll_proxy.h"
@@ -131,14 +132,15 @@ void BM_ClassifyCorpus(benchmark::State& state)
     const TFilterSettings settings;
     const THtmlFormatMail htmlFormat;
     const TMessageReader reader("", htmlFormat);
-    TFiltersFile filters; // held for the whole run, as a check holds it
+    TFiltersFile file;
+    const auto filters = TCompiledFilters::Of(file); // read once for the whole run, as a check batch does
     std::int64_t decided = 0;
     for (auto _ : state) {
         for (const std::string& file : b.Files) {
             std::string raw = ReadFileBytes(file);
             TMessageRecord message;
             reader.Read(raw, std::string(), static_cast<std::int32_t>(raw.size()), message);
-            decided += ClassifyMessage(filters, *b.Module, message, "you@example.com", settings).Result != kNoMatch;
+            decided += ClassifyMessage(*filters, *b.Module, message, "you@example.com", settings).Result != kNoMatch;
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * b.Files.size()));

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# quorvix-cli check beside its peers, against one local Dovecot mailbox of N messages (default
-# 2,000), each run from a fresh copy of the mailbox (and, for quorvix, a fresh home):
-#   quorvix headers   check reading headers only (mode 2)
-#   quorvix whole     check reading whole messages (mode 3)
-#   fetchmail         every message fetched (keep, fetchall) to a null MDA: cat >/dev/null
-#   curl TOP / RETR   the transfer floor: TOP n 0 or RETR n for every message, one session
-# Prints the median of RUNS runs (default 3) of each and its ratio to the curl floor of the
-# same transfer. fetchmail is installed with apt-get when missing.
-#   bench/compare-peers.sh [N [RUNS]]    (or N=... RUNS=... in the environment)
+# quorvix-cli beside its peers, every ratio in one run. Checks run against a local Dovecot
+# mailbox, each from a fresh copy of the mailbox (and, for quorvix, a fresh home):
+#   classify          every corpus message with 500 rules and 1,000 friends (classify_bench)
+#                     | grep -c -F -i -f of the same operands over the same files
+#   headers N         first check reading headers only (mode 2) | curl TOP n 0, one session
+#   whole N           first check reading whole messages (mode 3) | curl RETR n, one session
+#   fetchmail N       every message fetched (keep, fetchall) to a null MDA | curl RETR
+#   headers BIG       first check of BIG messages (mode 2) | curl TOP n 0
+#   again BIG         second check of the same home, nothing new | curl UIDL
+# with the peak memory of the quorvix checks. N defaults to 2,000, BIG to 20,000; each figure
+# is the median of RUNS runs (default 3). fetchmail is installed with apt-get when missing.
+#   bench/compare-peers.sh [N [RUNS]]    (or N=... BIG=... RUNS=... in the environment)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 n=${1:-${N:-2000}}
 runs=${2:-${RUNS:-3}}
+big=${BIG:-20000}
 work=$(mktemp -d /tmp/qx-bench-XXXX)
 chmod 755 "$work"
 . "$root/bench/pop3_mailbox.sh"
@@ -27,11 +31,25 @@ if ! command -v fetchmail >/dev/null; then
 fi
 
 bench_build
-bench_messages "$n"
+cmake --build "$root/build/run" -j "${JOBS:-2}" --target classify_bench >/dev/null
 
-run_quorvix() { # MODE
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : sprintf("%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+declare -A result memory
+
+# Classification: the benchmark's medians in seconds. It finds the corpus from the build
+# folder (its source path may be relative to it).
+(cd "$root/build/run" && bench/classify_bench --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null) >"$work/classify.csv"
+classify_median() {
+  awk -F, -v name="\"$1/real_time_median\"" '$1 == name { printf "%.3f", $3 / 1000 }' "$work/classify.csv"
+}
+result[classify]=$(classify_median BM_ClassifyCorpus)
+result[grep]=$(classify_median BM_GrepOperandsFloor)
+
+run_quorvix() { # MODE: a first check from a fresh home
   bench_home "$work/home" "$1"
-  bench_time t "$cli" --home "$work/home" check >"$work/check.out"
+  bench_measure t m "$cli" --home "$work/home" check
 }
 
 run_fetchmail() {
@@ -50,35 +68,60 @@ RC
     --idfile "$work/fetchmail/ids" 2>>"$work/fetchmail.log"
 }
 
-run_curl() { # top|retr
-  bench_curl_config "$1" "$n"
+run_curl() { # uidl|top|retr COUNT
+  bench_curl_config "$1" "$2"
   bench_time t curl -K "$work/curl.conf"
 }
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : sprintf("%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-
-declare -A result
-for tool in "quorvix headers" "quorvix whole" fetchmail "curl TOP" "curl RETR"; do
-  times=()
-  for ((r = 1; r <= runs; r++)); do
-    bench_dovecot_start
-    case $tool in
-      "quorvix headers") run_quorvix 2 ;;
-      "quorvix whole") run_quorvix 3 ;;
-      fetchmail) run_fetchmail ;;
-      "curl TOP") run_curl top ;;
-      "curl RETR") run_curl retr ;;
-    esac
-    times+=("$t")
+# measure COUNT TOOL...: the median time (and peak memory) of each tool over RUNS runs.
+measure() {
+  local count=$1 tool r
+  shift
+  for tool in "$@"; do
+    local times=() peaks=()
+    for ((r = 1; r <= runs; r++)); do
+      m=0
+      bench_dovecot_start
+      case $tool in
+        "headers $count") run_quorvix 2 ;;
+        "whole $count") run_quorvix 3 ;;
+        "again $count")
+          run_quorvix 2
+          bench_measure t m "$cli" --home "$work/home" check ;;
+        "fetchmail $count") run_fetchmail ;;
+        "curl TOP $count") run_curl top "$count" ;;
+        "curl RETR $count") run_curl retr "$count" ;;
+        "curl UIDL $count")
+          # Timed on a mailbox that was read before, as the second check's is.
+          bench_curl_config top "$count"
+          curl -K "$work/curl.conf"
+          run_curl uidl "$count" ;;
+      esac
+      times+=("$t")
+      peaks+=("$m")
+    done
+    result[$tool]=$(median "${times[@]}")
+    memory[$tool]=$(median "${peaks[@]}")
   done
-  result[$tool]=$(median "${times[@]}")
-done
+}
 
-printf '%d messages, median of %d runs\n\n' "$n" "$runs"
-printf '%-18s %10s  %s\n' "tool" "median (s)" "ratio to the curl floor"
-row() { printf '%-18s %10s  %s\n' "$1" "${result[$1]}" "$(bench_ratio "${result[$1]}" "${result[$2]}") (to $2)"; }
-row "quorvix headers" "curl TOP"
-row "quorvix whole" "curl RETR"
-row fetchmail "curl RETR"
-row "curl TOP" "curl TOP"
-row "curl RETR" "curl RETR"
+bench_messages "$n"
+measure "$n" "headers $n" "whole $n" "fetchmail $n" "curl TOP $n" "curl RETR $n"
+bench_messages "$big"
+measure "$big" "headers $big" "again $big" "curl TOP $big" "curl UIDL $big"
+
+printf 'median of %d runs\n\n' "$runs"
+printf '%-18s %10s %9s  %s\n' "run" "time (s)" "peak (MB)" "ratio"
+row() { # NAME FLOOR
+  local peak=${memory[$1]:-}
+  [[ $peak == 0 || -z $peak ]] && peak=-
+  printf '%-18s %10s %9s  %s\n' "$1" "${result[$1]}" "$peak" "$(bench_ratio "${result[$1]}" "${result[$2]}") (to $2)"
+}
+row classify grep
+row "headers $n" "curl TOP $n"
+row "whole $n" "curl RETR $n"
+row "fetchmail $n" "curl RETR $n"
+row "headers $big" "curl TOP $big"
+row "again $big" "curl UIDL $big"
+printf '\npeak memory of headers %d to headers %d: %s\n' "$big" "$n" \
+  "$(bench_ratio "${memory[headers $big]}" "${memory[headers $n]}")"

@@ -104,5 +104,22 @@ bench_time() {
   printf -v "$var" '%d.%03d' $(((end - start) / 1000)) $(((end - start) % 1000))
 }
 
+# bench_measure TIMEVAR MEMVAR COMMAND...: like bench_time, and the command's peak resident
+# memory in MB into MEMVAR.
+bench_measure() {
+  local timevar=$1 memvar=$2 out
+  shift 2
+  out=$(/usr/bin/python3 -c '
+import resource, subprocess, sys, time
+start = time.monotonic()
+with open("/dev/null", "wb") as null:
+    code = subprocess.call(sys.argv[1:], stdout=null)
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+print("%.3f %.1f" % (time.monotonic() - start, peak / 1024))
+sys.exit(code)' "$@")
+  printf -v "$timevar" '%s' "${out% *}"
+  printf -v "$memvar" '%s' "${out#* }"
+}
+
 # bench_ratio A B: A / B with two decimals.
 bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }

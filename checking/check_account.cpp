@@ -156,8 +156,6 @@ void TCheckAccount::OpenFiles()
     Uidls = std::make_unique<TUidlFile>(Request.AccountId);
     Known.Load(*Uidls);
     StoredFolders = Inbox->StoredFolders();
-    if (!Filters)
-        Filters = std::make_unique<TFiltersFile>();
     if (!HtmlFormat)
         HtmlFormat = std::make_unique<THtmlFormatMail>();
     AttachmentsFolder = HomePath(kAttachmentsFolder) + std::to_string(Request.AccountId) + "/";
@@ -241,15 +239,19 @@ int TCheckAccount::CountMessages()
 void TCheckAccount::FillUidlListing()
 {
     UidlListing.clear();
-    if (!Pop3->UidlListing(UidlListing))
-        UidlListing.clear();
+    std::vector<TUidlListEntry> entries;
+    if (!Pop3->UidlListing(entries))
+        return;
+    // The first entry of a number counts.
+    for (TUidlListEntry& entry : entries)
+        UidlListing.emplace(entry.Number, std::move(entry.Uidl));
 }
 
 std::string TCheckAccount::UidlOf(int number)
 {
-    for (const TUidlListEntry& entry : UidlListing)
-        if (entry.Number == number)
-            return entry.Uidl;
+    auto listed = UidlListing.find(number);
+    if (listed != UidlListing.end())
+        return listed->second;
     std::string uidl;
     for (int attempt = 0; attempt < 2 && uidl.empty(); ++attempt)
         if (!Pop3->Uidl(number, uidl))
@@ -423,7 +425,7 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
     // The record holds what is kept; the rules' forms of a large text need the room.
     std::string().swap(raw);
 
-    const TFilterOutcome outcome = ClassifyMessage(*Filters, Module, Current, AccountAddress, Batch.Filters);
+    const TFilterOutcome outcome = ClassifyMessage(*Batch.Rules, Module, Current, AccountAddress, Batch.Filters);
     if (outcome.Result != kNoMatch && outcome.RecordPosition >= 1)
         Results.AddFilterHit(static_cast<std::int32_t>(outcome.RecordPosition));
     const std::uint8_t action = outcome.Result;
@@ -684,7 +686,6 @@ bool TCheckAccount::TearDown()
 {
     Inbox.reset();
     Uidls.reset();
-    Filters.reset();
     Sender.reset();
     const bool committed = !Pop3 || (Pop3->Connected() && Pop3->Quit());
     Pop3.reset();
@@ -720,7 +721,15 @@ bool TCheckAccount::CancelIfTerminating()
 void TCheckAccount::SetStatus(const std::string& text, bool error)
 {
     StatusText = text;
-    OnMainThread([&] { Host.ShowStatus(Request.AccountId, StatusText, error); });
+    // Only shown, so the thread goes on without waiting; the main thread shows the
+    // texts in the order they were set, all before the end-of-thread handler runs.
+    if (QThread::currentThread() == thread()) {
+        Host.ShowStatus(Request.AccountId, text, error);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, account = Request.AccountId, text, error] { Host.ShowStatus(account, text, error); },
+        Qt::QueuedConnection);
 }
 
 void TCheckAccount::OnMainThread(const std::function<void()>& work)

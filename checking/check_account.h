@@ -23,7 +23,6 @@
 
 class TCheckHost;
 class TFiltersDllProxy;
-class TFiltersFile;
 class THtmlFormatMail;
 class TInboxFile;
 class TUidlFile;
@@ -149,7 +148,6 @@ private:
 
     std::unique_ptr<TInboxFile> Inbox;
     std::unique_ptr<TUidlFile> Uidls;
-    std::unique_ptr<TFiltersFile> Filters;
     std::unique_ptr<THtmlFormatMail> HtmlFormat;
     TKnownUidls Known;
     std::unordered_map<std::string, std::uint8_t> StoredFolders; // of the inbox file at the start
@@ -158,7 +156,7 @@ private:
     std::unique_ptr<TPop3Client> Pop3;
     std::unique_ptr<TMailSender> Sender; // made on first need
 
-    std::vector<TUidlListEntry> UidlListing;
+    std::unordered_map<int, std::string> UidlListing; // by message number
     std::map<std::string, TRekill> RekillNumbers;
     std::vector<std::pair<int, std::string>> Deleted; // number and UIDL
     TCheckAccountParas RekillRequest;

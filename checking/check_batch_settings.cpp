@@ -1,6 +1,7 @@
 #include "checking/check_batch_settings.h"
 
 #include "app/settings.h"
+#include "filtering/filters_file.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ TCheckBatchSettings CheckBatchSettingsFromSettings()
     TCheckBatchSettings batch;
     batch.MailProxy = MailProxyFromSettings();
     batch.Filters = ReadFilterSettings();
+    {
+        TFiltersFile file;
+        batch.Rules = TCompiledFilters::Of(file);
+    }
     batch.SaveACopyOfKilledMessages = settings.SaveACopyOfKilledMessages();
     batch.UseSMTPRelayWhenComplains = settings.UseSMTPRelayWhenComplains();
     batch.EnableSounds = settings.EnableSounds();

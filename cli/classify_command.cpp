@@ -5,6 +5,7 @@
 #include "app/global_names.h"
 #include "app/utilities.h"
 #include "checking/message_reader.h"
+#include "filtering/compiled_filters.h"
 #include "filtering/filter_codes.h"
 #include "filtering/filter_evaluation.h"
 #include "filtering/filters_dll_proxy.h"
@@ -76,7 +77,8 @@ int RunClassify(TCliArgs& args)
     // No attachments folder: attachments are listed, never saved.
     const TMessageReader reader("", htmlFormat);
     // Read-only opens: classifying runs while a check or the window holds the home.
-    TFiltersFile filters(TOpenFor::Reading);
+    TFiltersFile file(TOpenFor::Reading);
+    const auto filters = TCompiledFilters::Of(file);
     int exitCode = kExitOk;
     for (const std::string& file : args.Positional()) {
         std::string raw;
@@ -89,7 +91,7 @@ int RunClassify(TCliArgs& args)
         reader.Read(raw, std::string(), static_cast<std::int32_t>(std::min<std::size_t>(raw.size(), std::numeric_limits<std::int32_t>::max())),
                     message);
         TFilterOutcome outcome =
-            ClassifyMessage(filters, TFiltersDllProxy::Instance(), message, accountAddress, settings);
+            ClassifyMessage(*filters, TFiltersDllProxy::Instance(), message, accountAddress, settings);
         PrintFields(std::cout, {Utf8ToCodePage(file), std::to_string(outcome.Result), ResultName(outcome.Result),
                                 OneLine(message.RuleDescription())});
     }

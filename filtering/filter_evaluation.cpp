@@ -3,6 +3,7 @@
 #include "app/global_names.h"
 #include "app/settings.h"
 #include "app/utilities.h"
+#include "filtering/compiled_filters.h"
 #include "filtering/complaints_file.h"
 #include "filtering/countries_file.h"
 #include "filtering/filter_codes.h"
@@ -44,11 +45,11 @@ TFilterSettings ReadFilterSettings()
     return snapshot;
 }
 
-TFilterOutcome ClassifyMessage(TFiltersFile& filters, const TFiltersDllProxy& module, TMessageRecord& message,
-                               const std::string& accountAddress, const TFilterSettings& settings)
+namespace {
+
+// The country test and the never-automatically settings after the rules' outcome.
+TFilterOutcome Conclude(TFilterOutcome outcome, TMessageRecord& message, const TFilterSettings& settings)
 {
-    TFilterOutcome outcome = filters.EvaluateMessage(message, AnsiLowerCase(accountAddress), settings.TypeActive,
-                                                     settings.DefaultLookIn, module);
     if (outcome.Result == kNoMatch && settings.TypeActive[kCountryFilter]) {
         TReceivedInfo received = AnalyseReceived(kReceivedField, message.HeaderValue("Received"));
         std::string reason;
@@ -64,4 +65,30 @@ TFilterOutcome ClassifyMessage(TFiltersFile& filters, const TFiltersDllProxy& mo
     if (IsKill(outcome.Result) && settings.NeverKill)
         outcome.Result = kMarkSpamAction;
     return outcome;
+}
+
+} // namespace
+
+void TFilterOutcome::Decide(const TGeneralFilterRecord& rule, std::uint8_t action, std::int64_t position)
+{
+    Result = kFriendKinds.test(rule.FilterType) ? kFriendResult : action;
+    RecordPosition = position;
+    ActionExtInfo = rule.ActionExtInfo;
+}
+
+TFilterOutcome ClassifyMessage(TFiltersFile& filters, const TFiltersDllProxy& module, TMessageRecord& message,
+                               const std::string& accountAddress, const TFilterSettings& settings)
+{
+    return Conclude(filters.EvaluateMessage(message, AnsiLowerCase(accountAddress), settings.TypeActive,
+                                            settings.DefaultLookIn, module),
+                    message, settings);
+}
+
+TFilterOutcome ClassifyMessage(const TCompiledFilters& filters, const TFiltersDllProxy& module,
+                               TMessageRecord& message, const std::string& accountAddress,
+                               const TFilterSettings& settings)
+{
+    return Conclude(filters.EvaluateMessage(message, AnsiLowerCase(accountAddress), settings.TypeActive,
+                                            settings.DefaultLookIn, module),
+                    message, settings);
 }

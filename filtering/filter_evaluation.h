@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+class TCompiledFilters;
 class TFiltersDllProxy;
 class TFiltersFile;
+class TGeneralFilterRecord;
 class TMessageRecord;
 
 // What the classification of one message decided.
@@ -19,6 +21,10 @@ struct TFilterOutcome {
     std::string Reason;
     // The recipients of a complaint or error message (action 4 or 5).
     std::uint16_t ActionExtInfo = 0;
+
+    // Taken from the rule at the position that matched with the action (a friend entry
+    // gives kFriendResult); the reason is the matcher's.
+    void Decide(const TGeneralFilterRecord& rule, std::uint8_t action, std::int64_t position);
 };
 
 // The FilterTypeActive switches of the rule types 0–8.
@@ -48,3 +54,7 @@ TFilterSettings ReadFilterSettings();
 // Safe on several threads at once when each passes its own filters file.
 TFilterOutcome ClassifyMessage(TFiltersFile& filters, const TFiltersDllProxy& module, TMessageRecord& message,
                                const std::string& accountAddress, const TFilterSettings& settings);
+// The same with the rules read before: what a run or check batch uses for its messages.
+TFilterOutcome ClassifyMessage(const TCompiledFilters& filters, const TFiltersDllProxy& module,
+                               TMessageRecord& message, const std::string& accountAddress,
+                               const TFilterSettings& settings);

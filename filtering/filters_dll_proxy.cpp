@@ -3,6 +3,8 @@
 #include "app/app_info.h"
 #include "app/folders.h"
 #include "app/global_names.h"
+#include "filtering/filter_codes.h"
+#include "filtering/filter_evaluation.h"
 #include "filtering/filter_message_context.h"
 #include "storage/message_record.h"
 
@@ -56,6 +58,24 @@ TDateTime TFiltersDllProxy::ModuleDate() const
         return kEmptyDate;
     TDateTime date = 0;
     return TryEncodeDate(year, month, day, date) ? date : kEmptyDate;
+}
+
+void TFiltersDllProxy::Overrule(TFilterOutcome& outcome, const TFilterMessageContext& context) const
+{
+    if (outcome.Result != kKillAction && outcome.Result != kComplainAndKillAction
+        && outcome.Result != kErrorAndKillAction) {
+        std::string reason;
+        std::uint16_t recipients = 0;
+        std::uint8_t decided = Consult(outcome.Result, context, reason, recipients);
+        if (decided != kNoMatch) {
+            outcome.Result = decided;
+            outcome.Reason = reason;
+            outcome.RecordPosition = 0;
+            outcome.ActionExtInfo = recipients;
+        }
+    }
+    if (outcome.Result == kNoMatch)
+        outcome.Reason.clear();
 }
 
 std::uint8_t TFiltersDllProxy::Consult(std::uint8_t currentResult, const TFilterMessageContext& context,

@@ -7,6 +7,7 @@
 #include <string>
 
 class TFilterMessageContext;
+struct TFilterOutcome;
 
 // One loaded rule module and its two entry points. Without the module, or without an
 // export, the version is 0 and every consultation answers 255.
@@ -31,6 +32,9 @@ public:
     // Thread-safe.
     std::uint8_t Consult(std::uint8_t currentResult, const TFilterMessageContext& context, std::string& reason,
                          std::uint16_t& actionExtInfo) const;
+    // The module's say on the rules' outcome: consulted unless the rules kill; a
+    // decision replaces the outcome. No match ends with an empty reason.
+    void Overrule(TFilterOutcome& outcome, const TFilterMessageContext& context) const;
 
     // The process-wide proxy: created on first use (on the main thread, before any
     // check runs) and kept until released; the next use loads the module again.

@@ -6,11 +6,13 @@
 #include "filtering/filter_message_context.h"
 #include "filtering/filters_dll_proxy.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
 
 TFileClassState gFiltersState;
+std::atomic<std::uint64_t> gWriteGeneration{0};
 
 } // namespace
 
@@ -162,9 +164,7 @@ TFilterOutcome TFiltersFile::EvaluateMessage(const TMessageRecord& message, cons
         if (Stream.Good() && r.IsValid()) {
             std::uint8_t action = r.Filter.Match(message, accountAddress, context, outcome.Reason);
             if (action != kNoMatch) {
-                outcome.Result = kFriendKinds.test(r.Filter.FilterType) ? kFriendResult : action;
-                outcome.RecordPosition = r.Position;
-                outcome.ActionExtInfo = r.Filter.ActionExtInfo;
+                outcome.Decide(r.Filter, action, r.Position);
                 break;
             }
         }
@@ -172,22 +172,36 @@ TFilterOutcome TFiltersFile::EvaluateMessage(const TMessageRecord& message, cons
     }
     EndScan();
     Iteration = saved;
-
-    if (outcome.Result != kKillAction && outcome.Result != kComplainAndKillAction
-        && outcome.Result != kErrorAndKillAction) {
-        std::string reason;
-        std::uint16_t recipients = 0;
-        std::uint8_t decided = module.Consult(outcome.Result, context, reason, recipients);
-        if (decided != kNoMatch) {
-            outcome.Result = decided;
-            outcome.Reason = reason;
-            outcome.RecordPosition = 0;
-            outcome.ActionExtInfo = recipients;
-        }
-    }
-    if (outcome.Result == kNoMatch)
-        outcome.Reason.clear();
+    module.Overrule(outcome, context);
     return outcome;
+}
+
+std::vector<TFilterRecord> TFiltersFile::EvaluationRecords()
+{
+    TIteration saved = Iteration;
+    IterateByKinds(kAllKinds, true, true);
+    std::vector<TFilterRecord> records;
+    TFilterRecord& r = FilterRecord();
+    First();
+    while (!AtEnd()) {
+        ReadNext(r);
+        if (Stream.Good() && r.IsValid())
+            records.push_back(r);
+        GoToNext();
+    }
+    EndScan();
+    Iteration = saved;
+    return records;
+}
+
+std::uint64_t TFiltersFile::WriteGeneration()
+{
+    return gWriteGeneration.load();
+}
+
+void TFiltersFile::DiscardReadAhead()
+{
+    ++gWriteGeneration;
 }
 
 void TFiltersFile::OrderedRewrite(bool writeSafetyCopy)

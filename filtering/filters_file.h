@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Data/Filters.dat: every rule, friend entry and suspicious test. The order of the
 // records is the order of evaluation; the ordered rewrite puts them in the order that
@@ -57,6 +58,11 @@ public:
     TFilterOutcome EvaluateMessage(const TMessageRecord& message, const std::string& accountAddress,
                                    const TFilterTypeSwitches& typeActive, std::int32_t defaultLookIn,
                                    const TFiltersDllProxy& module);
+    // Every record the evaluation may test, in file order, read in one scan.
+    std::vector<TFilterRecord> EvaluationRecords();
+    // Counts the writes of this process to any filters file (records, rewrites), so
+    // that what was read from one can tell that it may be out of date.
+    static std::uint64_t WriteGeneration();
 
     // The header fields, in place.
     std::uint32_t FiltersVersion();
@@ -77,6 +83,7 @@ public:
 
 protected:
     bool AcceptScanRecord(const TManyRecordsDataFileRecord& record) const override;
+    void DiscardReadAhead() override;
 
 private:
     struct TIteration {

@@ -7,7 +7,9 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 
 namespace {
@@ -225,16 +227,15 @@ TDateTime HeaderDate(const std::string& value)
     GDateTime* parsed = g_mime_utils_header_decode_date(utf8.c_str());
     if (!parsed)
         return 0;
-    GDateTime* local = g_date_time_to_local(parsed);
+    // The C library's local time: GLib's looks the zone up in the file system each time.
+    const auto seconds = static_cast<std::time_t>(g_date_time_to_unix(parsed));
     g_date_time_unref(parsed);
-    if (!local)
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
         return 0;
     TDateTime date = 0, time = 0;
-    bool ok = TryEncodeDate(g_date_time_get_year(local), g_date_time_get_month(local),
-                            g_date_time_get_day_of_month(local), date)
-           && TryEncodeTime(g_date_time_get_hour(local), g_date_time_get_minute(local),
-                            g_date_time_get_second(local), 0, time);
-    g_date_time_unref(local);
+    bool ok = TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date)
+           && TryEncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), 0, time);
     if (!ok)
         return 0;
     return date >= 0 ? date + time : date - time;

@@ -340,3 +340,15 @@ bool TWildcardProgram::MatchesWord(std::string_view wordText, std::string_view l
         elements.push_back({true, end, 1});
     return TMatcher(wordText, framed, elements, false, true).Run(0, 1, 0);
 }
+
+std::vector<std::string_view> TWildcardProgram::LiteralPieces(std::string_view literals) const
+{
+    std::vector<TElement> elements;
+    std::vector<std::string_view> pieces;
+    if (!Decode(Stored, literals.size(), elements))
+        return pieces;
+    for (const TElement& e : elements)
+        if (e.Literal)
+            pieces.push_back(literals.substr(static_cast<std::size_t>(e.A), static_cast<std::size_t>(e.B)));
+    return pieces;
+}

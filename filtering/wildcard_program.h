@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A compiled wildcard pattern of a subject or message-text rule. The literal characters
 // of the pattern live apart (the rule's Condition); the program refers to them.
@@ -35,6 +36,9 @@ public:
     // Contains word: the pattern framed by blanks, against a text whose punctuation and
     // white space were turned into blanks and that is framed by blanks.
     bool MatchesWord(std::string_view wordText, std::string_view literals) const;
+    // The literal elements, each of which a matching text contains; none when the
+    // program does not fit its literals.
+    std::vector<std::string_view> LiteralPieces(std::string_view literals) const;
 
     const std::array<std::uint8_t, kStoredSize>& Bytes() const { return Stored; }
     std::array<std::uint8_t, kStoredSize>& Bytes() { return Stored; }

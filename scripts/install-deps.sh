@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev
-  libgmime-3.0-dev libsimpleini-dev libicu-dev libsodium-dev
+  libgmime-3.0-dev libsimpleini-dev libicu-dev libsodium-dev libvectorscan-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth xdotool imagemagick openbox trayer fonts-wqy-microhei libqt6svg6

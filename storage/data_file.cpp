@@ -230,7 +230,9 @@ void TDataFileWithManyRecords::Append(TDataFileRecord& record)
     DiscardReadAhead();
     Stream.ClearState();
     Stream.SeekEnd();
+    Stream.BeginWrite();
     record.Write(Stream);
+    Stream.EndWrite();
     std::uint32_t count = ReadCountAt(TManyRecordsDataFileHeader::kRecordCountOffset);
     WriteCountAt(TManyRecordsDataFileHeader::kRecordCountOffset, count + 1);
 }

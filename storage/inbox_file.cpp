@@ -453,10 +453,12 @@ void TInboxFile::WriteFolderCounts(const TFolderCounts& totals, const TFolderCou
     DiscardReadAhead();
     Stream.ClearState();
     Stream.Seek(TInboxFileHeader::kFolderTotalsOffset);
+    Stream.BeginWrite();
     for (std::int32_t count : totals)
         Stream.WriteI32(count);
     for (std::int32_t count : unread)
         Stream.WriteI32(count);
+    Stream.EndWrite();
 }
 
 void TInboxFile::Rebuild(THeaderCheckResult& result)

@@ -73,3 +73,24 @@ TEST_F(FileStreamTest, EverySeekShowsWhatAnotherObjectWrote)
     writer.WriteU8('d');
     EXPECT_EQ(reader.ReadU8(), 'd');
 }
+
+TEST_F(FileStreamTest, GatheredWritesReachTheFileTogetherAtTheEnd)
+{
+    WriteFileBytes(Name, "xyz");
+    TFileStream reader, writer;
+    ASSERT_TRUE(reader.Open(Name, TFileStream::TMode::ReadWrite));
+    ASSERT_TRUE(writer.Open(Name, TFileStream::TMode::ReadWrite));
+    writer.SeekEnd();
+    writer.BeginWrite();
+    writer.WriteU16(0x6379);
+    writer.WriteU8(0);
+    EXPECT_EQ(writer.Position(), 6) << "the position counts what is gathered";
+    writer.WriteU32(0x01020304);
+    EXPECT_EQ(ReadFileBytes(Name), "xyz") << "nothing is written before the end";
+    writer.EndWrite();
+    EXPECT_EQ(writer.Position(), 10);
+    EXPECT_EQ(ReadFileBytes(Name), std::string("xyzyc\0\x04\x03\x02\x01", 10));
+    reader.Seek(5);
+    EXPECT_EQ(reader.ReadU8(), 0);
+    EXPECT_EQ(reader.ReadU32(), 0x01020304u);
+}

@@ -1,5 +1,7 @@
 #include "platform/sound_player.h"
 
+#include "platform/shared_library.h"
+#include "sound_module/sound_module.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdint>
+#include <filesystem>
 
 namespace {
 
@@ -46,4 +49,13 @@ TEST(SoundPlayer, WithoutApplicationObjectNothingIsPlayed)
     TTempHome temp;
     WriteFileBytes(temp("ding.wav"), SilentWav());
     PlaySoundsInOrder({temp("ding.wav")});
+}
+
+// The programs find the player beside themselves.
+TEST(SoundPlayer, TheModuleBesideTheProgramsExportsThePlayer)
+{
+    const std::string path = (std::filesystem::path(QUORVIX_CLI).parent_path() / kSoundModuleName).string();
+    TSharedLibrary module(path);
+    ASSERT_TRUE(module.IsLoaded()) << path;
+    EXPECT_NE(module.Symbol(kPlaySoundsExport), nullptr);
 }
