@@ -5,8 +5,6 @@
 // check every message is stored exactly once, no complaint went out twice, the killed
 // folder holds the one killed message, and the good message is still on the server.
 #include "app/global_names.h"
-#include "checking/abort_signal.h"
-#include "checking/pop3_client.h"
 #include "storage/inbox_file.h"
 #include "storage/uidl_file.h"
 #include "test_server.h"
@@ -84,20 +82,7 @@ public:
         return RunProgram("/usr/bin/strace", args);
     }
 
-    std::vector<std::string> OnServer() const
-    {
-        TAbortSignal abort;
-        TPop3Client pop3(abort);
-        std::vector<TUidlListEntry> listing;
-        EXPECT_TRUE(pop3.Connect("127.0.0.1", Pop3Port, false) && pop3.Login(kUser, kPassword, false) &&
-                    pop3.UidlListing(listing))
-            << pop3.ErrorText();
-        pop3.Quit();
-        std::vector<std::string> uidls;
-        for (const auto& entry : listing)
-            uidls.push_back(entry.Uidl);
-        return uidls;
-    }
+    std::vector<std::string> OnServer() const { return Pop3ServerUidls(Pop3Port, kUser, kPassword); }
 
     // UIDL -> folders of its live records, from `messages list`.
     std::map<std::string, std::vector<std::string>> Stored() const

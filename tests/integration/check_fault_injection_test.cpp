@@ -5,8 +5,6 @@
 // and UIDL files open as they are.
 #include "app/file_stream.h"
 #include "app/global_names.h"
-#include "checking/abort_signal.h"
-#include "checking/pop3_client.h"
 #include "storage/inbox_file.h"
 #include "storage/uidl_file.h"
 #include "test_server.h"
@@ -91,21 +89,6 @@ std::vector<std::string> CleanSession()
     return clean.Commands();
 }
 
-std::vector<std::string> UidlsOnServer(int port)
-{
-    TAbortSignal abort;
-    TPop3Client pop3(abort);
-    std::vector<TUidlListEntry> listing;
-    EXPECT_TRUE(pop3.Connect("127.0.0.1", port, false) && pop3.Login("bob", "secret", false) &&
-                pop3.UidlListing(listing))
-        << pop3.ErrorText();
-    pop3.Quit();
-    std::vector<std::string> uidls;
-    for (const auto& entry : listing)
-        uidls.push_back(entry.Uidl);
-    return uidls;
-}
-
 } // namespace
 
 TEST(CheckFaultInjection, EveryDroppedStepThenACleanCheckStoresEachMessageOnce)
@@ -154,7 +137,7 @@ TEST(CheckFaultInjection, EveryDroppedStepThenACleanCheckStoresEachMessageOnce)
             EXPECT_EQ(stored.count(uidl), 1u) << uidl;
         }
         // The good message is never deleted on the server.
-        std::vector<std::string> onServer = UidlsOnServer(setUp.Port);
+        std::vector<std::string> onServer = Pop3ServerUidls(setUp.Port, "bob", "secret");
         EXPECT_NE(std::find(onServer.begin(), onServer.end(), "uid-1"), onServer.end());
     }
 }
@@ -174,6 +157,6 @@ TEST(CheckFaultInjection, KillOfADroppedSessionIsDoneAgain)
         ASSERT_TRUE(setUp.Ready) << setUp.Server->Output();
         setUp.Cli({"check"});
         setUp.Cli({"check"});
-        EXPECT_EQ(UidlsOnServer(setUp.Port), std::vector<std::string>{"uid-1"});
+        EXPECT_EQ(Pop3ServerUidls(setUp.Port, "bob", "secret"), std::vector<std::string>{"uid-1"});
     }
 }

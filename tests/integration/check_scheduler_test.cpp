@@ -1,9 +1,7 @@
 // The check scheduler against real servers: in this process with a host that records
 // what it is told, and through quorvix-cli check.
-#include "checking/abort_signal.h"
 #include "checking/check_accounts.h"
 #include "checking/check_host.h"
-#include "checking/pop3_client.h"
 #include "platform/codec.h"
 #include "storage/accounts_file.h"
 #include "storage/inbox_file.h"
@@ -148,19 +146,7 @@ protected:
     std::int64_t PositionOf(const std::string& uidl) const { return TInboxFile(Account.Id).FindByUidl(uidl); }
     int FolderAt(std::int64_t position) const { return TInboxFile(Account.Id).ReadSummaryAt(position).Folder; }
 
-    std::vector<std::string> UidlsOnServer() const
-    {
-        TAbortSignal abort;
-        TPop3Client pop3(abort);
-        std::vector<std::string> uidls;
-        std::vector<TUidlListEntry> listing;
-        if (pop3.Connect("127.0.0.1", Account.IncomingPort, false) && pop3.Login("bob", kPassword, false) &&
-            pop3.UidlListing(listing))
-            for (const auto& entry : listing)
-                uidls.push_back(entry.Uidl);
-        pop3.Quit();
-        return uidls;
-    }
+    std::vector<std::string> UidlsOnServer() const { return Pop3ServerUidls(Account.IncomingPort, "bob", kPassword); }
 
     TTempHome Home;
     std::vector<std::unique_ptr<TTestServer>> Servers;

@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include "checking/abort_signal.h"
+#include "checking/pop3_client.h"
 #include "support/temp_home.h"
 
 #include <arpa/inet.h>
@@ -87,4 +89,17 @@ TTestServer::~TTestServer()
     RunProgram(Script, {"stop", Dir});
     std::error_code ec;
     std::filesystem::remove_all(Dir, ec);
+}
+
+std::vector<std::string> Pop3ServerUidls(int port, const std::string& user, const std::string& password)
+{
+    TAbortSignal abort;
+    TPop3Client pop3(abort);
+    std::vector<TUidlListEntry> listing;
+    std::vector<std::string> uidls;
+    if (pop3.Connect("127.0.0.1", port, false) && pop3.Login(user, password, false) && pop3.UidlListing(listing))
+        for (const auto& entry : listing)
+            uidls.push_back(entry.Uidl);
+    pop3.Quit();
+    return uidls;
 }

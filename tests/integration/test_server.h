@@ -32,6 +32,10 @@ private:
     std::string StartOutput;
 };
 
+// The UIDLs a POP3 server on 127.0.0.1 lists now, in its order; empty when the session
+// fails.
+std::vector<std::string> Pop3ServerUidls(int port, const std::string& user, const std::string& password);
+
 // Full path of a file in tests/servers/ and in tests/data/pop3/.
 std::string ServerScript(const std::string& name);
 std::string Pop3TestMessage(const std::string& name);
