@@ -13,7 +13,7 @@
 #include "ui/main/schedule_timer.h"
 #include "ui/options/options_dialog.h"
 #include "ui/options/options_enabling.h"
-#include "ui/options/specified_time_list.h"
+#include "ui/options/check_time_list.h"
 #include "ui/rules/filters_window.h"
 
 #include "support/modal_answerer.h"
@@ -255,7 +255,7 @@ void TOptionsTest::enablingRules()
 void TOptionsTest::specifiedTimeListLogic()
 {
     // Loaded out of order and with a time twice: listed once each, ascending.
-    TSpecifiedTimeList list({TimeOfDay(12, 0), TimeOfDay(8, 0), TimeOfDay(12, 0)});
+    TCheckTimeList list({TimeOfDay(12, 0), TimeOfDay(8, 0), TimeOfDay(12, 0)});
     QCOMPARE(list.Minutes(), (std::vector<int>{480, 720}));
     QCOMPARE(list.Add(9 * 60 + 30), 1);
     QCOMPARE(list.Add(9 * 60 + 30), -1);

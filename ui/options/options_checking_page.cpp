@@ -30,7 +30,7 @@ TfraOptionsChecking::~TfraOptionsChecking() = default;
 
 void TfraOptionsChecking::Load(const TSettings& settings)
 {
-    Times = TSpecifiedTimeList(settings.SpecifiedTimes());
+    Times = TCheckTimeList(settings.SpecifiedTimes());
     FillList(Times.Minutes().empty() ? -1 : 0);
     TOptionsPage::Load(settings);
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "ui/options/options_page.h"
-#include "ui/options/specified_time_list.h"
+#include "ui/options/check_time_list.h"
 
 #include <memory>
 
@@ -33,5 +33,5 @@ private:
     int SelectedIndex() const;
 
     std::unique_ptr<Ui::TfraOptionsChecking> Form;
-    TSpecifiedTimeList Times;
+    TCheckTimeList Times;
 };

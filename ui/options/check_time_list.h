@@ -9,10 +9,10 @@ class TSettings;
 // The times of day at which every account is checked, kept in ascending order (the
 // minute tick stops its scan at the first later time), whole minutes, no two alike.
 // Times are minutes after midnight.
-class TSpecifiedTimeList {
+class TCheckTimeList {
 public:
-    TSpecifiedTimeList() = default;
-    explicit TSpecifiedTimeList(const std::vector<TDateTime>& times);
+    TCheckTimeList() = default;
+    explicit TCheckTimeList(const std::vector<TDateTime>& times);
 
     const std::vector<int>& Minutes() const { return Times; }
     // The index of an entry with that time, leaving out the entry skip; -1 when none.

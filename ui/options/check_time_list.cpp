@@ -1,4 +1,4 @@
-#include "ui/options/specified_time_list.h"
+#include "ui/options/check_time_list.h"
 
 #include "app/settings.h"
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-TSpecifiedTimeList::TSpecifiedTimeList(const std::vector<TDateTime>& times)
+TCheckTimeList::TCheckTimeList(const std::vector<TDateTime>& times)
 {
     for (TDateTime time : times) {
         int hour, minute, second, millisecond;
@@ -17,7 +17,7 @@ TSpecifiedTimeList::TSpecifiedTimeList(const std::vector<TDateTime>& times)
     }
 }
 
-int TSpecifiedTimeList::Find(int minutes, int skip) const
+int TCheckTimeList::Find(int minutes, int skip) const
 {
     for (int i = 0; i < static_cast<int>(Times.size()); ++i)
         if (i != skip && Times[i] == minutes)
@@ -25,19 +25,19 @@ int TSpecifiedTimeList::Find(int minutes, int skip) const
     return -1;
 }
 
-int TSpecifiedTimeList::Insert(int minutes)
+int TCheckTimeList::Insert(int minutes)
 {
     const auto index = std::upper_bound(Times.begin(), Times.end(), minutes) - Times.begin();
     Times.insert(Times.begin() + index, minutes);
     return static_cast<int>(index);
 }
 
-int TSpecifiedTimeList::Add(int minutes)
+int TCheckTimeList::Add(int minutes)
 {
     return Find(minutes) >= 0 ? -1 : Insert(minutes);
 }
 
-int TSpecifiedTimeList::Update(int index, int minutes)
+int TCheckTimeList::Update(int index, int minutes)
 {
     if (index < 0 || index >= static_cast<int>(Times.size()) || Find(minutes, index) >= 0)
         return -1;
@@ -45,7 +45,7 @@ int TSpecifiedTimeList::Update(int index, int minutes)
     return Insert(minutes);
 }
 
-int TSpecifiedTimeList::Delete(int index)
+int TCheckTimeList::Delete(int index)
 {
     if (index < 0 || index >= static_cast<int>(Times.size()))
         return Times.empty() ? -1 : std::min(index, static_cast<int>(Times.size()) - 1);
@@ -53,7 +53,7 @@ int TSpecifiedTimeList::Delete(int index)
     return Times.empty() ? -1 : std::min(index, static_cast<int>(Times.size()) - 1);
 }
 
-void TSpecifiedTimeList::Save(TSettings& settings) const
+void TCheckTimeList::Save(TSettings& settings) const
 {
     for (int n = 1; settings.SpecifiedTime(n) != kEmptyDate; ++n)
         settings.SetSpecifiedTime(n, kEmptyDate);
