@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -96,4 +97,12 @@ void SetTextSilently(QPlainTextEdit* memo, const QString& text)
 {
     QSignalBlocker blocker(memo);
     memo->setPlainText(text);
+}
+
+QAction* AddMenuAction(QMenu* menu, const char* name, const char* caption, const char* hint)
+{
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(name);
+    action->setStatusTip(QString::fromUtf8(hint));
+    return action;
 }

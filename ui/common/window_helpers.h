@@ -2,9 +2,11 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QAction;
 class QAbstractScrollArea;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QModelIndex;
 class QPlainTextEdit;
 class QString;
@@ -12,6 +14,9 @@ class QTreeView;
 class QWidget;
 
 // Small helpers that lists, combo boxes and dialogs share.
+
+// A menu item with its object name, caption and status-bar hint (UTF-8 texts).
+QAction* AddMenuAction(QMenu* menu, const char* name, const char* caption, const char* hint);
 
 // A click on a column heading: on the current sort column it flips that column's
 // direction, on another column it makes that column current with the direction it had

@@ -2,6 +2,7 @@
 
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_helpers.h"
 
 #include <QActionGroup>
 #include <QMainWindow>
@@ -25,41 +26,41 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
 
     QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName("mnuFile");
-    FileCheckAll = Add(file, "actnFileCheckAll", "检查所有邮件帐户(&A)", "检查所有邮件帐户上的邮件");
+    FileCheckAll = AddMenuAction(file, "actnFileCheckAll", "检查所有邮件帐户(&A)", "检查所有邮件帐户上的邮件");
     FileCheckAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     FileCheckAccountMenu = file->addMenu(QStringLiteral("检查邮件帐户(&H)"));
     FileCheckAccountMenu->setObjectName("mnuFileCheckAccount");
-    FileStopAll = Add(file, "actnFileStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
+    FileStopAll = AddMenuAction(file, "actnFileStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
     FileStopAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
-    FilePassword = Add(file, "actnFilePassword", "密码(&P)...", "设置或更改启动密码");
+    FilePassword = AddMenuAction(file, "actnFilePassword", "密码(&P)...", "设置或更改启动密码");
     file->addSeparator();
-    FileClose = Add(file, "actnFileClose", "关闭(&C)", "关闭主窗口，程序继续运行");
-    FileExit = Add(file, "actnFileExit", "退出(&E)", "退出程序");
+    FileClose = AddMenuAction(file, "actnFileClose", "关闭(&C)", "关闭主窗口，程序继续运行");
+    FileExit = AddMenuAction(file, "actnFileExit", "退出(&E)", "退出程序");
 
     QMenu* account = bar->addMenu(QStringLiteral("帐户(&A)"));
     account->setObjectName("mnuAccount");
-    AccountAdd = Add(account, "actnAccountAdd", "添加邮件帐户(&A)...", "添加一个新的邮件帐户");
-    AccountProperties = Add(account, "actnAccountProperties", "属性(&R)...", "查看或修改当前邮件帐户的属性");
-    AccountDelete = Add(account, "actnAccountDelete", "删除(&D)", "删除当前邮件帐户及其邮件信息");
+    AccountAdd = AddMenuAction(account, "actnAccountAdd", "添加邮件帐户(&A)...", "添加一个新的邮件帐户");
+    AccountProperties = AddMenuAction(account, "actnAccountProperties", "属性(&R)...", "查看或修改当前邮件帐户的属性");
+    AccountDelete = AddMenuAction(account, "actnAccountDelete", "删除(&D)", "删除当前邮件帐户及其邮件信息");
     account->addSeparator();
-    AccountManager = Add(account, "actnAccountManager", "邮件帐户管理器(&M)...", "添加、修改、删除或停用邮件帐户");
-    AccountImport = Add(account, "actnAccountImport", "导入邮件帐户(&I)...", "从其他邮件程序导入邮件帐户");
+    AccountManager = AddMenuAction(account, "actnAccountManager", "邮件帐户管理器(&M)...", "添加、修改、删除或停用邮件帐户");
+    AccountImport = AddMenuAction(account, "actnAccountImport", "导入邮件帐户(&I)...", "从其他邮件程序导入邮件帐户");
     account->addSeparator();
-    AccountCheck = Add(account, "actnAccountCheck", "检查邮件(&H)", "检查当前邮件帐户上的邮件");
-    AccountStop = Add(account, "actnAccountStop", "停止检查(&S)", "停止检查当前邮件帐户");
+    AccountCheck = AddMenuAction(account, "actnAccountCheck", "检查邮件(&H)", "检查当前邮件帐户上的邮件");
+    AccountStop = AddMenuAction(account, "actnAccountStop", "停止检查(&S)", "停止检查当前邮件帐户");
     account->addSeparator();
-    AccountClearDeleted = Add(account, "actnAccountClearDeleted", "清空已删除邮件(&E)", "永久清除已删除邮件");
-    AccountClearKilled = Add(account, "actnAccountClearKilled", "清空已杀除邮件(&K)", "永久清除已杀除邮件的记录");
+    AccountClearDeleted = AddMenuAction(account, "actnAccountClearDeleted", "清空已删除邮件(&E)", "永久清除已删除邮件");
+    AccountClearKilled = AddMenuAction(account, "actnAccountClearKilled", "清空已杀除邮件(&K)", "永久清除已杀除邮件的记录");
     AccountRunSeparator = account->addSeparator();
-    AccountRunMailProgram = Add(account, "actnAccountRunMailProgram", "", "运行此邮件帐户关联的邮件处理程序");
-    AccountBrowseWebpage = Add(account, "actnAccountBrowseWebpage", "", "浏览此邮件帐户关联的网页");
+    AccountRunMailProgram = AddMenuAction(account, "actnAccountRunMailProgram", "", "运行此邮件帐户关联的邮件处理程序");
+    AccountBrowseWebpage = AddMenuAction(account, "actnAccountBrowseWebpage", "", "浏览此邮件帐户关联的网页");
     SetAccountPrograms(std::string(), std::string());
     AccountAdvancedSeparator = account->addSeparator();
     AccountAdvancedMenu = account->addMenu(QStringLiteral("高级(&V)"));
     AccountAdvancedMenu->setObjectName("mnuAccountAdvanced");
-    AccountForceStop = Add(AccountAdvancedMenu, "actnAccountForceStop", "立即停止检查(&S)", "强行停止长时间无响应的检查");
-    AccountClearServerInbox = Add(AccountAdvancedMenu, "actnAccountClearServerInbox", "清空服务器上的收件箱(&C)",
+    AccountForceStop = AddMenuAction(AccountAdvancedMenu, "actnAccountForceStop", "立即停止检查(&S)", "强行停止长时间无响应的检查");
+    AccountClearServerInbox = AddMenuAction(AccountAdvancedMenu, "actnAccountClearServerInbox", "清空服务器上的收件箱(&C)",
                                   "删除邮件服务器上收件箱中的所有邮件");
     AccountPopup = account;
 
@@ -105,23 +106,23 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
         senderGroup->addAction(SenderMode[i]);
     }
     ViewMenu->addSeparator();
-    ViewRefresh = Add(ViewMenu, "actnViewRefresh", "刷新(&R)", "重新读取当前邮件列表");
+    ViewRefresh = AddMenuAction(ViewMenu, "actnViewRefresh", "刷新(&R)", "重新读取当前邮件列表");
     ViewRefresh->setShortcut(QKeySequence::Refresh);
 
     ToolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
     ToolsMenu->setObjectName("mnuTools");
-    ToolsDefaultAccountProperties = Add(ToolsMenu, "actnToolsDefaultAccountProperties", "默认邮件帐户属性(&D)...",
+    ToolsDefaultAccountProperties = AddMenuAction(ToolsMenu, "actnToolsDefaultAccountProperties", "默认邮件帐户属性(&D)...",
                                         "设置新建邮件帐户时的初始属性");
     ToolsMenu->addSeparator();
-    ToolsMailProgramManager = Add(ToolsMenu, "actnToolsMailProgramManager", "邮件处理程序管理器(&E)...",
+    ToolsMailProgramManager = AddMenuAction(ToolsMenu, "actnToolsMailProgramManager", "邮件处理程序管理器(&E)...",
                                   "添加、修改或删除邮件处理程序");
-    ToolsWebpageManager = Add(ToolsMenu, "actnToolsWebpageManager", "网页管理器(&W)...", "添加、修改或删除网页");
+    ToolsWebpageManager = AddMenuAction(ToolsMenu, "actnToolsWebpageManager", "网页管理器(&W)...", "添加、修改或删除网页");
     QMenu* import = ToolsMenu->addMenu(QStringLiteral("导入(&I)"));
     import->setObjectName("mnuToolsImport");
-    ToolsSearchMailPrograms = Add(import, "actnToolsSearchMailPrograms", "自动搜索邮件处理程序(&E)",
+    ToolsSearchMailPrograms = AddMenuAction(import, "actnToolsSearchMailPrograms", "自动搜索邮件处理程序(&E)",
                                   "搜索本机已安装的邮件处理程序");
     ToolsMenu->addSeparator();
-    ToolsRunDefaultMailProgram = Add(ToolsMenu, "actnToolsRunDefaultMailProgram", "运行默认邮件处理程序(&U)",
+    ToolsRunDefaultMailProgram = AddMenuAction(ToolsMenu, "actnToolsRunDefaultMailProgram", "运行默认邮件处理程序(&U)",
                                      "运行默认的邮件处理程序");
     ToolsRunMenu = ToolsMenu->addMenu(QStringLiteral("运行(&R)"));
     ToolsRunMenu->setObjectName("mnuToolsRun");
@@ -129,10 +130,10 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolsBrowseMenu->setObjectName("mnuToolsBrowse");
     QMenu* rules = bar->addMenu(QStringLiteral("规则(&L)"));
     rules->setObjectName("mnuFilters");
-    RulesFilters = Add(rules, "actnFiltersFilters", "邮件规则(&F)...", "查看和编辑邮件规则");
-    RulesFriends = Add(rules, "actnFiltersFriends", "朋友(&R)...", "查看和编辑朋友邮件地址");
+    RulesFilters = AddMenuAction(rules, "actnFiltersFilters", "邮件规则(&F)...", "查看和编辑邮件规则");
+    RulesFriends = AddMenuAction(rules, "actnFiltersFriends", "朋友(&R)...", "查看和编辑朋友邮件地址");
     rules->addSeparator();
-    RulesImportFriends = Add(rules, "actnFiltersImportFriends", "导入朋友邮件地址(&I)...",
+    RulesImportFriends = AddMenuAction(rules, "actnFiltersImportFriends", "导入朋友邮件地址(&I)...",
                              "从通讯簿或文件导入朋友邮件地址");
     ToolsStartWithSystem = AddToggle(ToolsMenu, "actnToolsStartWithSystem", "系统启动时自动运行(&L)",
                                      "登录桌面时自动启动本程序");
@@ -143,55 +144,55 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolsMenu->addSeparator();
     ToolsSuspend = AddToggle(ToolsMenu, "actnToolsSuspend", "暂停自动检查邮件(&S)", "暂停或恢复定时检查邮件");
     ToolsMenu->addSeparator();
-    ToolsOptions = Add(ToolsMenu, "actnToolsOptions", "选项(&O)...", "设置程序的各项选项");
+    ToolsOptions = AddMenuAction(ToolsMenu, "actnToolsOptions", "选项(&O)...", "设置程序的各项选项");
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName("mnuHelp");
-    HelpContents = Add(help, "actnHelpContents", "帮助主题(&C)", "打开帮助");
+    HelpContents = AddMenuAction(help, "actnHelpContents", "帮助主题(&C)", "打开帮助");
     HelpContents->setShortcut(QKeySequence::HelpContents);
-    HelpQuickStart = Add(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
-    HelpFaq = Add(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
-    HelpUseWizard = Add(help, "actnHelpUseWizard", "导入向导(&W)...", "导入邮件处理程序、邮件帐户和朋友邮件地址");
+    HelpQuickStart = AddMenuAction(help, "actnHelpQuickStart", "快速入门(&G)", "打开快速入门");
+    HelpFaq = AddMenuAction(help, "actnHelpFaq", "常见问题(&Q)", "打开常见问题");
+    HelpUseWizard = AddMenuAction(help, "actnHelpUseWizard", "导入向导(&W)...", "导入邮件处理程序、邮件帐户和朋友邮件地址");
     help->addSeparator();
-    HelpHomePage = Add(help, "actnHelpHomepage", "软件主页(&H)", "在浏览器中打开本软件的主页");
-    HelpMakerHomePage = Add(help, "mnuHelpKDMHomepage", "制作者主页(&M)", "在浏览器中打开本软件制作者的主页");
-    HelpFaqPage = Add(help, "actnHelpWebFaq", "软件网站上的常见问题网页(&F)", "在浏览器中打开软件网站上的常见问题");
+    HelpHomePage = AddMenuAction(help, "actnHelpHomepage", "软件主页(&H)", "在浏览器中打开本软件的主页");
+    HelpMakerHomePage = AddMenuAction(help, "mnuHelpKDMHomepage", "制作者主页(&M)", "在浏览器中打开本软件制作者的主页");
+    HelpFaqPage = AddMenuAction(help, "actnHelpWebFaq", "软件网站上的常见问题网页(&F)", "在浏览器中打开软件网站上的常见问题");
     help->addSeparator();
-    HelpSoftwareUpdate = Add(help, "actnHelpSoftwareUpdate", "检测下载最新版本(&S)...", "检查网上有没有本程序的新版本");
-    HelpFilterUpdate = Add(help, "actnHelpFilterUpdate", "检测下载邮件规则更新(&U)...", "从网上下载并更新邮件规则");
+    HelpSoftwareUpdate = AddMenuAction(help, "actnHelpSoftwareUpdate", "检测下载最新版本(&S)...", "检查网上有没有本程序的新版本");
+    HelpFilterUpdate = AddMenuAction(help, "actnHelpFilterUpdate", "检测下载邮件规则更新(&U)...", "从网上下载并更新邮件规则");
     help->addSeparator();
-    HelpAbout = Add(help, "actnHelpAbout", "关于(&A)...", "显示程序的版本和网址");
+    HelpAbout = AddMenuAction(help, "actnHelpAbout", "关于(&A)...", "显示程序的版本和网址");
 
     TrayMenu = new QMenu(&window);
     TrayMenu->setObjectName("pmnuTrayIcon");
-    TrayCheckAll = Add(TrayMenu, "actnTrayCheckAll", "检查所有邮件帐户(&A)", "检查所有邮件帐户上的邮件");
+    TrayCheckAll = AddMenuAction(TrayMenu, "actnTrayCheckAll", "检查所有邮件帐户(&A)", "检查所有邮件帐户上的邮件");
     TrayCheckAccountMenu = TrayMenu->addMenu(QStringLiteral("检查邮件帐户(&C)"));
-    TrayStopAll = Add(TrayMenu, "actnTrayStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
+    TrayStopAll = AddMenuAction(TrayMenu, "actnTrayStopAll", "停止检查所有邮件帐户(&S)", "停止检查所有邮件帐户");
     TrayMenu->addSeparator();
     TraySuspend = AddToggle(TrayMenu, "actnTraySuspend", "暂停自动检查邮件(&U)", "暂停或恢复定时检查邮件");
-    TrayOptions = Add(TrayMenu, "actnTrayOptions", "选项(&O)...", "设置程序的各项选项");
+    TrayOptions = AddMenuAction(TrayMenu, "actnTrayOptions", "选项(&O)...", "设置程序的各项选项");
     TrayMenu->addSeparator();
     TrayRunDefaultMailProgram =
-        Add(TrayMenu, "actnTrayRunDefaultMailProgram", "运行默认邮件处理程序(&E)", "运行默认的邮件处理程序");
+        AddMenuAction(TrayMenu, "actnTrayRunDefaultMailProgram", "运行默认邮件处理程序(&E)", "运行默认的邮件处理程序");
     // The same submenus as the Tools menu's.
     TrayMenu->addMenu(ToolsRunMenu);
     TrayMenu->addMenu(ToolsBrowseMenu);
     TrayMenu->addSeparator();
-    TrayHelp = Add(TrayMenu, "actnTrayHelp", "帮助(&H)", "打开帮助");
-    TrayOpen = Add(TrayMenu, "actnTrayOpen", "打开(&P)", "显示主窗口");
-    TrayClose = Add(TrayMenu, "actnTrayClose", "关闭(&L)", "隐藏主窗口，程序继续运行");
-    TrayExit = Add(TrayMenu, "actnTrayExit", "退出(&X)", "退出程序");
+    TrayHelp = AddMenuAction(TrayMenu, "actnTrayHelp", "帮助(&H)", "打开帮助");
+    TrayOpen = AddMenuAction(TrayMenu, "actnTrayOpen", "打开(&P)", "显示主窗口");
+    TrayClose = AddMenuAction(TrayMenu, "actnTrayClose", "关闭(&L)", "隐藏主窗口，程序继续运行");
+    TrayExit = AddMenuAction(TrayMenu, "actnTrayExit", "退出(&X)", "退出程序");
 
     TabPopup = new QMenu(&window);
     TabPopup->setObjectName("pmnuCheckStatus");
-    TabCheck = Add(TabPopup, "actnCheckStatusCheck", "检查邮件(&H)", "检查此邮件帐户上的邮件");
-    TabStop = Add(TabPopup, "actnCheckStatusStop", "停止检查(&S)", "停止检查此邮件帐户");
+    TabCheck = AddMenuAction(TabPopup, "actnCheckStatusCheck", "检查邮件(&H)", "检查此邮件帐户上的邮件");
+    TabStop = AddMenuAction(TabPopup, "actnCheckStatusStop", "停止检查(&S)", "停止检查此邮件帐户");
     TabAdvancedMenu = TabPopup->addMenu(QStringLiteral("高级(&D)"));
-    TabForceStop = Add(TabAdvancedMenu, "actnCheckStatusForceStop", "立即停止检查(&S)", "强行停止长时间无响应的检查");
+    TabForceStop = AddMenuAction(TabAdvancedMenu, "actnCheckStatusForceStop", "立即停止检查(&S)", "强行停止长时间无响应的检查");
     TabPopup->addSeparator();
-    TabCopy = Add(TabPopup, "actnCheckStatusCopy", "复制(&C)", "复制选择的文字");
+    TabCopy = AddMenuAction(TabPopup, "actnCheckStatusCopy", "复制(&C)", "复制选择的文字");
     TabCopy->setShortcut(QKeySequence::Copy);
-    TabSelectAll = Add(TabPopup, "actnCheckStatusSelectAll", "全选(&A)", "选择全部文字");
+    TabSelectAll = AddMenuAction(TabPopup, "actnCheckStatusSelectAll", "全选(&A)", "选择全部文字");
     TabSelectAll->setShortcut(QKeySequence::SelectAll);
 
     toolbar.setObjectName("tlbrMain");
@@ -240,17 +241,9 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolsOptions->setIcon(ToolOptions->icon());
 }
 
-QAction* TMainActions::Add(QMenu* menu, const char* name, const char* caption, const char* hint)
-{
-    QAction* action = menu->addAction(QString::fromUtf8(caption));
-    action->setObjectName(name);
-    action->setStatusTip(QString::fromUtf8(hint));
-    return action;
-}
-
 QAction* TMainActions::AddToggle(QMenu* menu, const char* name, const char* caption, const char* hint)
 {
-    QAction* action = Add(menu, name, caption, hint);
+    QAction* action = AddMenuAction(menu, name, caption, hint);
     action->setCheckable(true);
     return action;
 }

@@ -144,7 +144,6 @@ Q_SIGNALS:
     void ProgramChosen(std::int32_t id);
 
 private:
-    QAction* Add(QMenu* menu, const char* name, const char* caption, const char* hint);
     QAction* AddToggle(QMenu* menu, const char* name, const char* caption, const char* hint);
     void FillCheckMenu(QMenu* menu, const std::vector<std::pair<std::int32_t, std::string>>& accounts);
 

@@ -6,6 +6,7 @@
 #include "filtering/header_analysis.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_helpers.h"
 #include "ui/main/account_tree.h"
 #include "ui/main/apply_filter_context.h"
 #include "ui/main/message_list_model.h"
@@ -31,41 +32,41 @@ TMessageActions::TMessageActions(QMenuBar& bar, QAction* before, QTreeView& list
     MessageMenu->setObjectName("mnuMessage");
     bar.insertMenu(before, MessageMenu);
     QMenu* m = MessageMenu;
-    Kill = Add(m, "actnMessageKill", "杀除(&K)", "杀除所有已选择邮件对应的邮件服务器上的邮件");
+    Kill = AddMenuAction(m, "actnMessageKill", "杀除(&K)", "杀除所有已选择邮件对应的邮件服务器上的邮件");
     Kill->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    Delete = Add(m, "actnMessageDelete", "标记为删除(&D)", "将所有已选择邮件标记为“已删除”");
+    Delete = AddMenuAction(m, "actnMessageDelete", "标记为删除(&D)", "将所有已选择邮件标记为“已删除”");
     Delete->setShortcut(QKeySequence::Delete);
-    Undelete = Add(m, "actnMessageUndelete", "移动到收件箱(&B)", "取消所有已选择邮件已删除标记，恢复为收件箱邮件");
-    KillAllSpam = Add(m, "actnMessageKillAllSpam", "杀除所有垃圾邮件(&A)", "杀除当前邮件列表中所有标记为“垃圾邮件”的邮件");
+    Undelete = AddMenuAction(m, "actnMessageUndelete", "移动到收件箱(&B)", "取消所有已选择邮件已删除标记，恢复为收件箱邮件");
+    KillAllSpam = AddMenuAction(m, "actnMessageKillAllSpam", "杀除所有垃圾邮件(&A)", "杀除当前邮件列表中所有标记为“垃圾邮件”的邮件");
     m->addSeparator();
-    MarkAsRead = Add(m, "actnMessageMarkAsRead", "标记为已读(&R)", "将所有已选择邮件标记为“已读”");
-    MarkAsUnread = Add(m, "actnMessageMarkAsUnread", "标记为未读(&N)", "将所有已选择邮件标记为“未读”");
-    MarkAllAsRead = Add(m, "actnMessageMarkAllAsRead", "全部标记为已读(&E)", "将当前邮件列表中所有邮件标记为“已读”");
+    MarkAsRead = AddMenuAction(m, "actnMessageMarkAsRead", "标记为已读(&R)", "将所有已选择邮件标记为“已读”");
+    MarkAsUnread = AddMenuAction(m, "actnMessageMarkAsUnread", "标记为未读(&N)", "将所有已选择邮件标记为“未读”");
+    MarkAllAsRead = AddMenuAction(m, "actnMessageMarkAllAsRead", "全部标记为已读(&E)", "将当前邮件列表中所有邮件标记为“已读”");
     m->addSeparator();
-    MarkAsSuspicious = Add(m, "actnMessageMarkAsPossibleSpam", "标记为可疑邮件(&P)", "将所有已选择邮件标记为“可疑邮件”");
-    MarkAsSpam = Add(m, "actnMessageMarkAsSpam", "标记为垃圾邮件(&S)", "将所有已选择邮件标记为“垃圾邮件”");
-    MarkAsNormal = Add(m, "actnMessageMarkAsNormal", "标记为正常邮件(&O)", "将所有已选择邮件标记为“正常邮件”");
+    MarkAsSuspicious = AddMenuAction(m, "actnMessageMarkAsPossibleSpam", "标记为可疑邮件(&P)", "将所有已选择邮件标记为“可疑邮件”");
+    MarkAsSpam = AddMenuAction(m, "actnMessageMarkAsSpam", "标记为垃圾邮件(&S)", "将所有已选择邮件标记为“垃圾邮件”");
+    MarkAsNormal = AddMenuAction(m, "actnMessageMarkAsNormal", "标记为正常邮件(&O)", "将所有已选择邮件标记为“正常邮件”");
     m->addSeparator();
-    AddFilter = Add(m, "actnMessageAddFilter", "添加邮件规则(&F)...", "按当前选择邮件信息添加邮件规则");
+    AddFilter = AddMenuAction(m, "actnMessageAddFilter", "添加邮件规则(&F)...", "按当前选择邮件信息添加邮件规则");
     AddFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    AddFriend = Add(m, "actnMessageAddFriend", "添加朋友(&I)...", "将当前选择邮件的发件人地址添加为朋友地址");
+    AddFriend = AddMenuAction(m, "actnMessageAddFriend", "添加朋友(&I)...", "将当前选择邮件的发件人地址添加为朋友地址");
     AddFriend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    ApplyFilters = Add(m, "actnMessageApplyFilters", "应用邮件规则(&Y)", "将最新的邮件规则应用到所有已选择邮件");
+    ApplyFilters = AddMenuAction(m, "actnMessageApplyFilters", "应用邮件规则(&Y)", "将最新的邮件规则应用到所有已选择邮件");
     ApplyFilters->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     m->addSeparator();
-    SelectAll = Add(m, "actnMessageSelectAll", "全部选择(&L)", "选择当前邮件列表中的所有邮件");
+    SelectAll = AddMenuAction(m, "actnMessageSelectAll", "全部选择(&L)", "选择当前邮件列表中的所有邮件");
     SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QMenu* quick = m->addMenu(QStringLiteral("快速操作(&Q)"));
     quick->setObjectName("mnuMessageQuickOperate");
-    MarkAllAsNormal = Add(quick, "actnMessageQuickOperateMarkAllAsNormal", "全部标记为正常邮件(&N)",
+    MarkAllAsNormal = AddMenuAction(quick, "actnMessageQuickOperateMarkAllAsNormal", "全部标记为正常邮件(&N)",
                           "将当前邮件列表中的所有邮件标记为正常邮件");
-    ApplyFiltersToAll = Add(quick, "actnMessageQuickOperateAllApplyFilters", "全部应用邮件规则(&A)",
+    ApplyFiltersToAll = AddMenuAction(quick, "actnMessageQuickOperateAllApplyFilters", "全部应用邮件规则(&A)",
                             "将最新的邮件规则应用到当前邮件列表中的所有邮件");
-    SelectSuspicious = Add(quick, "actnMessageQuickOperateSelectAllPossibleSpam", "选择所有可疑邮件(&P)",
+    SelectSuspicious = AddMenuAction(quick, "actnMessageQuickOperateSelectAllPossibleSpam", "选择所有可疑邮件(&P)",
                            "选择当前邮件列表中的所有可疑邮件");
-    SelectSpam = Add(quick, "actnMessageQuickOperateSelectAllSpam", "选择所有垃圾邮件(&S)",
+    SelectSpam = AddMenuAction(quick, "actnMessageQuickOperateSelectAllSpam", "选择所有垃圾邮件(&S)",
                      "选择当前邮件列表中的所有垃圾邮件");
-    SelectSuspiciousAndSpam = Add(quick, "actnMessageQuickOperateSelectAllPossibleSpamAndSpam",
+    SelectSuspiciousAndSpam = AddMenuAction(quick, "actnMessageQuickOperateSelectAllPossibleSpamAndSpam",
                                   "选择所有可疑及垃圾邮件(&O)", "选择当前邮件列表中的所有可疑及垃圾邮件");
     // The list's own shortcuts, so that they do not reach the preview or the logs.
     for (QAction* action : {Kill, Delete, SelectAll, AddFilter, AddFriend, ApplyFilters}) {
@@ -115,14 +116,6 @@ TMessageActions::TMessageActions(QMenuBar& bar, QAction* before, QTreeView& list
 
     ReadTimer.setSingleShot(true);
     connect(&ReadTimer, &QTimer::timeout, this, &TMessageActions::ReadTimerFired);
-}
-
-QAction* TMessageActions::Add(QMenu* menu, const char* name, const char* caption, const char* hint)
-{
-    QAction* action = menu->addAction(QString::fromUtf8(caption));
-    action->setObjectName(name);
-    action->setStatusTip(QString::fromUtf8(hint));
-    return action;
 }
 
 void TMessageActions::UpdateEnabling()

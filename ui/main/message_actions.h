@@ -60,7 +60,6 @@ Q_SIGNALS:
     void SelectionDone();
 
 private:
-    QAction* Add(QMenu* menu, const char* name, const char* caption, const char* hint);
     std::vector<int> SelectedRows() const;
     void SetRead(const std::vector<int>& rows, bool read);
     void SetMark(const std::vector<int>& rows, std::uint16_t mark);
