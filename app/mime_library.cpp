@@ -8,6 +8,7 @@ void InitMimeLibrary()
 {
     static const bool initialised = [] {
         g_mime_init();
+        KeepCharsetModulesLoaded();
         return true;
     }();
     (void)initialised;

@@ -239,6 +239,8 @@ int TCheckAccount::CountMessages()
 void TCheckAccount::FillUidlListing()
 {
     UidlListing.clear();
+    SizeListing.clear();
+    SizesListed = false;
     std::vector<TUidlListEntry> entries;
     if (!Pop3->UidlListing(entries))
         return;
@@ -336,16 +338,34 @@ bool TCheckAccount::FinishStored(int number, const std::string& uidl)
     return true;
 }
 
+std::int64_t TCheckAccount::SizeOf(int number)
+{
+    // One listing instead of a round trip per message; a session with nothing new
+    // needs none.
+    if (!SizesListed) {
+        SizesListed = true;
+        std::vector<std::pair<int, std::int64_t>> sizes;
+        if (Pop3->SizeListing(sizes))
+            SizeListing.insert(sizes.begin(), sizes.end());
+        else if (!Pop3->Connected())
+            return -1;
+    }
+    auto listed = SizeListing.find(number);
+    if (listed != SizeListing.end())
+        return listed->second;
+    std::int64_t size = -1;
+    return Pop3->List(number, size) ? size : -1;
+}
+
 bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size,
                                 std::string& raw)
 {
-    std::int64_t listed = -1;
-    if (!Pop3->List(number, listed)) {
+    const std::int64_t listed = SizeOf(number);
+    if (listed < 0) {
         if (!Pop3->Connected())
             return false;
         SetStatus(Text("CheckSizeFailed", {std::to_string(number)}), true);
         ++Results.ErrorCount;
-        listed = -1;
     }
     size = listed < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(listed, INT32_MAX));
     bool whole = readMode == 3;

@@ -76,7 +76,10 @@ private:
     bool SessionUsable();
     // The last failure was one message's reply, too long or too slow, not the server gone.
     bool ReplyWasHostile() const;
+    // Lists the session's UIDLs; the sizes are listed when first needed.
     void FillUidlListing();
+    // The message's size from the listing or the single command; -1 when unknown.
+    std::int64_t SizeOf(int number);
     // The message's UIDL from the listing or the single command; empty when there is none.
     std::string UidlOf(int number);
     void RequestedKill(int number, const std::string& uidl, std::int64_t knownPosition);
@@ -157,6 +160,8 @@ private:
     std::unique_ptr<TMailSender> Sender; // made on first need
 
     std::unordered_map<int, std::string> UidlListing; // by message number
+    std::unordered_map<int, std::int64_t> SizeListing; // by message number
+    bool SizesListed = false;
     std::map<std::string, TRekill> RekillNumbers;
     std::vector<std::pair<int, std::string>> Deleted; // number and UIDL
     TCheckAccountParas RekillRequest;

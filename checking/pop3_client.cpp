@@ -115,11 +115,11 @@ bool TPop3Client::Stat(int& count, std::int64_t& size)
     return true;
 }
 
-bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
+bool TPop3Client::Listing(const char* command, std::vector<std::string>& lines)
 {
-    entries.clear();
+    lines.clear();
     std::string reply;
-    if (!Command("UIDL", reply))
+    if (!Command(command, reply))
         return false;
     std::string text;
     if (!ReadMultiLine(TMailConnection::kMaxLineLength * 64, 1024 * 1024, text))
@@ -127,8 +127,19 @@ bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find("\r\n", pos);
-        std::string line = text.substr(pos, end - pos);
+        lines.push_back(text.substr(pos, end - pos));
         pos = end + 2;
+    }
+    return true;
+}
+
+bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
+{
+    entries.clear();
+    std::vector<std::string> lines;
+    if (!Listing("UIDL", lines))
+        return false;
+    for (const std::string& line : lines) {
         TUidlListEntry entry;
         std::size_t blank = line.find(' ');
         if (blank == std::string::npos) {
@@ -139,6 +150,22 @@ bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
             entry.Uidl = line.substr(blank + 1);
         }
         entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool TPop3Client::SizeListing(std::vector<std::pair<int, std::int64_t>>& sizes)
+{
+    sizes.clear();
+    std::vector<std::string> lines;
+    if (!Listing("LIST", lines))
+        return false;
+    for (const std::string& line : lines) {
+        std::vector<std::string> words = Words(line);
+        std::int64_t n = 0, size = 0;
+        if (words.size() >= 2 && ParseInt64(words[0], n) && n > 0 && n <= 0x7fffffff && ParseInt64(words[1], size) &&
+            size >= 0)
+            sizes.emplace_back(static_cast<int>(n), size);
     }
     return true;
 }

@@ -15,7 +15,7 @@ struct TUidlListEntry {
 };
 
 // A POP3 (RFC 1939) client for a worker thread, using only the commands a check needs:
-// USER/PASS or APOP, STAT, UIDL, LIST n, TOP n L, RETR n, DELE n, QUIT (and STLS to turn
+// USER/PASS or APOP, STAT, UIDL, LIST, TOP n L, RETR n, DELE n, QUIT (and STLS to turn
 // TLS on). Every call blocks; each returns false on failure and leaves Error and
 // ErrorText (the reason in our own words, with the server's -ERR line after them). A refused command
 // (Error Reply, TooLarge) keeps the session; any other failure has closed it, so every
@@ -46,6 +46,9 @@ public:
     // The text after the first blank of the reply (empty when there is none).
     bool Uidl(int number, std::string& uidl);
     bool List(int number, std::int64_t& size);
+    // LIST without a number: the size of every message, by number. Lines that do not read
+    // as a number and a size are left out.
+    bool SizeListing(std::vector<std::pair<int, std::int64_t>>& sizes);
     // The message, or its headers and first lines, as CR LF lines, dot-unstuffed. Text
     // beyond maxBytes is a TooLarge failure (the rest is read and dropped, so the session
     // goes on, unless the reply runs on 16 MiB past the limit: then the connection is
@@ -70,6 +73,8 @@ private:
     // One status line; false unless it starts with "+OK".
     bool ReadStatusLine(std::string& line);
     bool ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
+    // A listing's command and its lines (UIDL, LIST).
+    bool Listing(const char* command, std::vector<std::string>& lines);
     bool Fail(TMailError error, const std::string& text);
     bool FailFromConnection();
 

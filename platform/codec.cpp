@@ -1,14 +1,58 @@
 #include "platform/codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <vector>
 
 namespace {
+
+// The conversions a thread used last, kept open: closing the last one of a charset
+// unloads its module, and loading it again for every message cost more than the check.
+class TConversionCache {
+public:
+    ~TConversionCache()
+    {
+        for (TEntry& entry : Entries)
+            iconv_close(entry.Cd);
+    }
+
+    iconv_t Open(const char* to, const char* from)
+    {
+        for (std::size_t i = 0; i < Entries.size(); ++i)
+            if (Entries[i].To == to && Entries[i].From == from) {
+                // The most recent first, so the least used one is the one to go.
+                std::rotate(Entries.begin(), Entries.begin() + i, Entries.begin() + i + 1);
+                iconv(Entries[0].Cd, nullptr, nullptr, nullptr, nullptr);
+                return Entries[0].Cd;
+            }
+        iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return cd;
+        // Mail names its charsets: a bound keeps hostile mail from holding every module.
+        if (Entries.size() == kMaxEntries) {
+            iconv_close(Entries.back().Cd);
+            Entries.pop_back();
+        }
+        Entries.insert(Entries.begin(), TEntry{to, from, cd});
+        return cd;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 16;
+    struct TEntry {
+        std::string To, From;
+        iconv_t Cd;
+    };
+    std::vector<TEntry> Entries;
+};
 
 // iconv with a replacement for every byte it cannot take; false when the pair is unknown.
 bool Convert(std::string_view in, const char* to, const char* from, std::string& out)
 {
-    iconv_t cd = iconv_open(to, from);
+    // A descriptor holds conversion state: one cache per thread.
+    thread_local TConversionCache cache;
+    iconv_t cd = cache.Open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
     out.clear();
@@ -36,7 +80,6 @@ bool Convert(std::string_view in, const char* to, const char* from, std::string&
     std::size_t dstLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(buffer, dst - buffer);
-    iconv_close(cd);
     return true;
 }
 
@@ -49,6 +92,22 @@ bool IsAscii(std::string_view text)
 }
 
 } // namespace
+
+void KeepCharsetModulesLoaded()
+{
+    static const bool kept = [] {
+        static const char* const kCharsets[] = {
+            "GB18030",    "GBK",        "GB2312",      "BIG5",        "BIG5-HKSCS",  "HZ-GB-2312", "ISO-2022-JP",
+            "EUC-JP",     "SHIFT_JIS",  "EUC-KR",      "ISO-2022-KR", "ISO-8859-1",  "ISO-8859-2", "ISO-8859-4",
+            "ISO-8859-5", "ISO-8859-7", "ISO-8859-15", "KOI8-R",      "KOI8-U",      "CP1250",     "CP1251",
+            "CP1252",     "UTF-7",      "UTF-16",      "UTF-32"};
+        // Never closed: an open conversion is what keeps a module loaded.
+        for (const char* charset : kCharsets)
+            iconv_open("UTF-8", charset);
+        return true;
+    }();
+    (void)kept;
+}
 
 const char* CodePageCharset()
 {

@@ -16,5 +16,10 @@ std::string Utf8ToCodePage(std::string_view text);
 // leaves the bytes as they are.
 std::string CharsetToCodePage(std::string_view text, const std::string& charset);
 
+// Loads the modules of the charsets mail uses most and keeps them for the life of the
+// process. Without it every conversion the MIME library opens and closes for a message
+// loads its module from disk again.
+void KeepCharsetModulesLoaded();
+
 // The name under which the code page is declared in mail ("GB18030").
 const char* CodePageCharset();
