@@ -15,6 +15,9 @@
 #include "storage/inbox_file.h"
 #include "storage/uidl_file.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -25,6 +28,13 @@ constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
 // What a TOP reply is expected to take: the header and so much per line.
 constexpr std::int64_t kTopHeaderBytes = 64 * 1024;
 constexpr std::int64_t kTopLineBytes = 1024;
+// New messages go to the main thread in groups: so many, or so many bytes held, or the
+// oldest waiting so long (a slow server still shows each message soon).
+constexpr std::size_t kStoreGroupMessages = 64;
+constexpr std::size_t kStoreGroupBytes = 256 * 1024;
+constexpr std::chrono::milliseconds kStoreGroupWait{250};
+// Status texts are shown in groups as well, at most this late.
+constexpr std::chrono::milliseconds kStatusGroupWait{50};
 
 std::string Text(const std::string& name, const std::initializer_list<std::string>& args = {})
 {
@@ -36,6 +46,16 @@ std::string KindText(const std::string& base, TCheckRequestKind kind)
 {
     static const char* const kWords[] = {"Forwarding", "Complaints", "Clearing", "Killing", "Checking"};
     return base + kWords[static_cast<int>(kind)];
+}
+
+std::size_t HeldBytes(const TMessageRecord& message)
+{
+    std::size_t bytes = message.HeaderText().size() + message.RuleDescription().size();
+    for (const TTextPartInfo& part : message.TextParts())
+        bytes += part.Header.size() + part.Text.size();
+    for (const TAttachmentPartInfo& attachment : message.Attachments())
+        bytes += attachment.Header.size() + attachment.FileName.size();
+    return bytes;
 }
 
 bool IsKillAction(std::uint8_t action)
@@ -78,6 +98,11 @@ void TCheckAccount::run()
     } catch (const std::exception& e) {
         Unexpected(e);
     }
+    try {
+        StoreWaiting();
+    } catch (const std::exception& e) {
+        Unexpected(e);
+    }
     if (!TearDown())
         RekillUncommitted();
     if (!RekillRequest.HasKills())
@@ -110,12 +135,17 @@ void TCheckAccount::Session()
         for (int i = count; i >= 1; --i) {
             if (CancelIfTerminating() || !SessionUsable())
                 return;
+            if (!Waiting.empty() && std::chrono::steady_clock::now() - OldestWaiting >= kStoreGroupWait)
+                StoreWaiting();
             const std::string uidl = UidlOf(i);
             if (uidl.empty()) {
                 SetStatus(Text("CheckUidlFailed", {std::to_string(i)}), true);
                 ++Results.ErrorCount;
                 continue;
             }
+            // A server listing one UIDL twice: the first one's entry must be there.
+            if (WaitingUidls.count(uidl))
+                StoreWaiting();
             const std::int64_t known = Known.Find(uidl);
             std::int32_t killPosition;
             std::uint16_t killRecipients;
@@ -144,6 +174,8 @@ void TCheckAccount::Session()
             return;
         }
     }
+    // What follows reads and changes stored records.
+    StoreWaiting();
     LeftoverKills();
     if (Results.Cancelled)
         return;
@@ -155,7 +187,7 @@ void TCheckAccount::OpenFiles()
     Inbox = std::make_unique<TInboxFile>(Request.AccountId);
     Uidls = std::make_unique<TUidlFile>(Request.AccountId);
     Known.Load(*Uidls);
-    StoredFolders = Inbox->StoredFolders();
+    StoredFolders.reset();
     if (!HtmlFormat)
         HtmlFormat = std::make_unique<THtmlFormatMail>();
     AttachmentsFolder = HomePath(kAttachmentsFolder) + std::to_string(Request.AccountId) + "/";
@@ -322,8 +354,11 @@ void TCheckAccount::AddUidlEntry(const std::string& uidl)
 
 bool TCheckAccount::FinishStored(int number, const std::string& uidl)
 {
-    const auto stored = StoredFolders.find(uidl);
-    if (stored == StoredFolders.end())
+    // A scan of the whole inbox file: only when a message is new, not for every check.
+    if (!StoredFolders)
+        StoredFolders = Inbox->StoredFolders();
+    const auto stored = StoredFolders->find(uidl);
+    if (stored == StoredFolders->end())
         return false;
     if (stored->second == kKilledFolder) {
         // Its kill, complaint and count were done; the server kept it as QUIT never came.
@@ -519,6 +554,11 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
             SendForKill(action, outcome.ActionExtInfo);
         return true;
     }
+    if (!sendForKill && !killFailed) {
+        Wait(uidl, isNew);
+        return true;
+    }
+    // What goes on about the message needs its position.
     OnMainThread([&] { Host.StoreNewMessage(*Inbox, Current); });
     CurrentPosition = Current.Position;
     if (isNew)
@@ -536,6 +576,37 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
                                                static_cast<std::int8_t>(action), outcome.ActionExtInfo});
     }
     return true;
+}
+
+void TCheckAccount::Wait(const std::string& uidl, bool isNew)
+{
+    WaitingBytes += HeldBytes(Current);
+    if (Waiting.empty())
+        OldestWaiting = std::chrono::steady_clock::now();
+    Waiting.push_back(TWaitingMessage{std::move(Current), isNew ? uidl : std::string()});
+    if (isNew)
+        WaitingUidls.insert(uidl);
+    if (Waiting.size() >= kStoreGroupMessages || WaitingBytes >= kStoreGroupBytes)
+        StoreWaiting();
+}
+
+void TCheckAccount::StoreWaiting()
+{
+    if (Waiting.empty())
+        return;
+    std::vector<TWaitingMessage> group;
+    group.swap(Waiting);
+    WaitingUidls.clear();
+    WaitingBytes = 0;
+    OnMainThread([&] {
+        for (TWaitingMessage& waiting : group)
+            Host.StoreNewMessage(*Inbox, waiting.Message);
+    });
+    // Each record before its UIDL entry: after a crash a stored record without its
+    // entry only gets the entry, while an entry without its record would lose the message.
+    for (const TWaitingMessage& waiting : group)
+        if (!waiting.NewUidl.empty())
+            AddUidlEntry(waiting.NewUidl);
 }
 
 void TCheckAccount::LeftoverKills()
@@ -741,19 +812,42 @@ bool TCheckAccount::CancelIfTerminating()
 void TCheckAccount::SetStatus(const std::string& text, bool error)
 {
     StatusText = text;
-    // Only shown, so the thread goes on without waiting; the main thread shows the
-    // texts in the order they were set, all before the end-of-thread handler runs.
     if (QThread::currentThread() == thread()) {
         Host.ShowStatus(Request.AccountId, text, error);
         return;
     }
+    // Only shown, so the thread goes on without waiting. The texts of a short while
+    // are shown together (a wake-up of the main thread for each message cost more than
+    // its reading), in the order they were set, all before the end-of-thread handler.
+    {
+        std::lock_guard lock(StatusLock);
+        WaitingStatus.emplace_back(text, error);
+        if (StatusGroupOpen)
+            return;
+        StatusGroupOpen = true;
+    }
     QMetaObject::invokeMethod(
-        this, [this, account = Request.AccountId, text, error] { Host.ShowStatus(account, text, error); },
+        this, [this] { QTimer::singleShot(kStatusGroupWait, this, &TCheckAccount::ShowWaitingStatus); },
         Qt::QueuedConnection);
+}
+
+void TCheckAccount::ShowWaitingStatus()
+{
+    std::vector<std::pair<std::string, bool>> texts;
+    {
+        std::lock_guard lock(StatusLock);
+        texts.swap(WaitingStatus);
+        StatusGroupOpen = false;
+    }
+    for (const auto& [text, error] : texts)
+        Host.ShowStatus(Request.AccountId, text, error);
 }
 
 void TCheckAccount::OnMainThread(const std::function<void()>& work)
 {
+    // The main thread's work may concern them; StoreWaiting empties the group before
+    // it comes back here.
+    StoreWaiting();
     if (QThread::currentThread() == thread())
         work();
     else
@@ -762,6 +856,7 @@ void TCheckAccount::OnMainThread(const std::function<void()>& work)
 
 void TCheckAccount::Ended()
 {
+    ShowWaitingStatus();
     if (CheckFlag && (Results.ServerMessageCount == 0 || Request.ClearServerInbox) && Results.NoFailure())
         TUidlFile(Request.AccountId).Clear();
     WriteSummary();

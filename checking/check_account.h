@@ -12,13 +12,17 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TCheckHost;
@@ -31,7 +35,8 @@ class TUidlFile;
 // new messages, kills messages on the server (complaining or sending an error message
 // first when the rule asks) and reads known ones again; then the requested complaints,
 // error messages and forwards; a second session at the end retries the kills that
-// failed. Everything shown or stored goes through the host on the main thread.
+// failed. Everything shown or stored goes through the host on the main thread; new
+// messages and status texts go there in groups.
 //
 // Made on the main thread (which writes the start line and tells the host), then
 // started with start(). When the body has returned, the end-of-thread handler writes the
@@ -88,6 +93,11 @@ private:
     bool ProcessMessage(int number, const std::string& uidl, bool readAgain, std::int32_t oldPosition,
                         std::uint8_t readMode, std::int32_t lines);
     bool ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size, std::string& raw);
+    // The message in Current joins the group waiting to be stored (isNew: with a UIDL
+    // entry); a full group is stored.
+    void Wait(const std::string& uidl, bool isNew);
+    // The waiting messages to the host in one call, then their UIDL entries.
+    void StoreWaiting();
     void LeftoverKills();
     // The requested complaints and error messages, then the forwards.
     void SendRequested();
@@ -125,6 +135,9 @@ private:
     bool CancelIfTerminating();
 
     void SetStatus(const std::string& text, bool error = false);
+    // On the main thread: the texts set since the last time.
+    void ShowWaitingStatus();
+    // Runs the work on the main thread and waits for it; the waiting messages are stored first.
     void OnMainThread(const std::function<void()>& work);
 
     // The end-of-thread handler, on the main thread.
@@ -153,7 +166,8 @@ private:
     std::unique_ptr<TUidlFile> Uidls;
     std::unique_ptr<THtmlFormatMail> HtmlFormat;
     TKnownUidls Known;
-    std::unordered_map<std::string, std::uint8_t> StoredFolders; // of the inbox file at the start
+    // By UIDL, of the records the inbox file held before the session's first new message.
+    std::optional<std::unordered_map<std::string, std::uint8_t>> StoredFolders;
     TAbortSignal Abort;
     std::atomic<bool> ReadingMessage{false};
     std::unique_ptr<TPop3Client> Pop3;
@@ -165,4 +179,17 @@ private:
     std::map<std::string, TRekill> RekillNumbers;
     std::vector<std::pair<int, std::string>> Deleted; // number and UIDL
     TCheckAccountParas RekillRequest;
+
+    struct TWaitingMessage {
+        TMessageRecord Message;
+        std::string NewUidl; // empty when it was read again
+    };
+    std::vector<TWaitingMessage> Waiting;
+    std::unordered_set<std::string> WaitingUidls;
+    std::size_t WaitingBytes = 0;
+
+    std::mutex StatusLock;
+    std::vector<std::pair<std::string, bool>> WaitingStatus; // text, error
+    bool StatusGroupOpen = false;
+    std::chrono::steady_clock::time_point OldestWaiting;
 };
