@@ -17,6 +17,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -144,7 +145,7 @@ void TCheckAccount::Session()
                 continue;
             }
             // A server listing one UIDL twice: the first one's entry must be there.
-            if (WaitingUidls.count(uidl))
+            if (std::find(WaitingNewUidls.begin(), WaitingNewUidls.end(), uidl) != WaitingNewUidls.end())
                 StoreWaiting();
             const std::int64_t known = Known.Find(uidl);
             std::int32_t killPosition;
@@ -345,11 +346,23 @@ void TCheckAccount::DeleteUidlEntry(const std::string& uidl)
 
 void TCheckAccount::AddUidlEntry(const std::string& uidl)
 {
-    TUidlRecord entry;
-    entry.SetUidl(uidl);
-    Uidls->Append(entry);
+    AddUidlEntries({uidl});
+}
+
+void TCheckAccount::AddUidlEntries(const std::vector<std::string>& uidls)
+{
+    if (uidls.empty())
+        return;
+    std::vector<TUidlRecord> entries(uidls.size());
+    std::vector<TDataFileRecord*> records;
+    for (std::size_t i = 0; i < uidls.size(); ++i) {
+        entries[i].SetUidl(uidls[i]);
+        records.push_back(&entries[i]);
+    }
+    Uidls->Append(records);
     Uidls->Flush();
-    Known.Add(uidl, entry.Position);
+    for (std::size_t i = 0; i < uidls.size(); ++i)
+        Known.Add(uidls[i], entries[i].Position);
 }
 
 bool TCheckAccount::FinishStored(int number, const std::string& uidl)
@@ -559,7 +572,7 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         return true;
     }
     // What goes on about the message needs its position.
-    OnMainThread([&] { Host.StoreNewMessage(*Inbox, Current); });
+    OnMainThread([&] { Host.StoreNewMessages(*Inbox, std::span(&Current, 1)); });
     CurrentPosition = Current.Position;
     if (isNew)
         AddUidlEntry(uidl);
@@ -583,9 +596,9 @@ void TCheckAccount::Wait(const std::string& uidl, bool isNew)
     WaitingBytes += HeldBytes(Current);
     if (Waiting.empty())
         OldestWaiting = std::chrono::steady_clock::now();
-    Waiting.push_back(TWaitingMessage{std::move(Current), isNew ? uidl : std::string()});
+    Waiting.push_back(std::move(Current));
     if (isNew)
-        WaitingUidls.insert(uidl);
+        WaitingNewUidls.push_back(uidl);
     if (Waiting.size() >= kStoreGroupMessages || WaitingBytes >= kStoreGroupBytes)
         StoreWaiting();
 }
@@ -594,19 +607,15 @@ void TCheckAccount::StoreWaiting()
 {
     if (Waiting.empty())
         return;
-    std::vector<TWaitingMessage> group;
+    std::vector<TMessageRecord> group;
+    std::vector<std::string> newUidls;
     group.swap(Waiting);
-    WaitingUidls.clear();
+    newUidls.swap(WaitingNewUidls);
     WaitingBytes = 0;
-    OnMainThread([&] {
-        for (TWaitingMessage& waiting : group)
-            Host.StoreNewMessage(*Inbox, waiting.Message);
-    });
-    // Each record before its UIDL entry: after a crash a stored record without its
+    OnMainThread([&] { Host.StoreNewMessages(*Inbox, group); });
+    // The records before their UIDL entries: after a crash a stored record without its
     // entry only gets the entry, while an entry without its record would lose the message.
-    for (const TWaitingMessage& waiting : group)
-        if (!waiting.NewUidl.empty())
-            AddUidlEntry(waiting.NewUidl);
+    AddUidlEntries(newUidls);
 }
 
 void TCheckAccount::LeftoverKills()

@@ -22,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class TCheckHost;
@@ -121,6 +120,7 @@ private:
     bool KillKnown(const std::string& uidl, std::int64_t position, std::int8_t action, std::uint16_t recipients);
     void DeleteUidlEntry(const std::string& uidl);
     void AddUidlEntry(const std::string& uidl);
+    void AddUidlEntries(const std::vector<std::string>& uidls);
     // A message not in the UIDL file whose record an earlier, interrupted session
     // stored: a killed one is only deleted again, another one only gets its UIDL entry.
     // False when no record holds the UIDL.
@@ -180,12 +180,8 @@ private:
     std::vector<std::pair<int, std::string>> Deleted; // number and UIDL
     TCheckAccountParas RekillRequest;
 
-    struct TWaitingMessage {
-        TMessageRecord Message;
-        std::string NewUidl; // empty when it was read again
-    };
-    std::vector<TWaitingMessage> Waiting;
-    std::unordered_set<std::string> WaitingUidls;
+    std::vector<TMessageRecord> Waiting;
+    std::vector<std::string> WaitingNewUidls; // of the waiting messages that are new
     std::size_t WaitingBytes = 0;
 
     std::mutex StatusLock;

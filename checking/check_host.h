@@ -2,6 +2,7 @@
 #include "checking/check_account_results.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class TInboxFile;
@@ -21,8 +22,8 @@ public:
     virtual void WriteLog(const std::string& text, bool error) = 0;
     virtual void AccountStarted(std::int32_t accountId) = 0;
 
-    // Appends the message to the inbox file (which sets its Position) and shows it.
-    virtual void StoreNewMessage(TInboxFile& inbox, TMessageRecord& message) = 0;
+    // Appends the messages to the inbox file (which sets their Positions) and shows them.
+    virtual void StoreNewMessages(TInboxFile& inbox, std::span<TMessageRecord> messages) = 0;
     virtual void MarkKilled(TInboxFile& inbox, std::int64_t position) = 0;
     virtual void RemoveMessage(TInboxFile& inbox, std::int64_t position) = 0;
     virtual void AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags) = 0;

@@ -26,9 +26,9 @@ void TCheckThreadHost::AccountStarted(std::int32_t accountId)
         Host.AccountStarted(accountId);
 }
 
-void TCheckThreadHost::StoreNewMessage(TInboxFile& inbox, TMessageRecord& message)
+void TCheckThreadHost::StoreNewMessages(TInboxFile& inbox, std::span<TMessageRecord> messages)
 {
-    Host.StoreNewMessage(inbox, message);
+    Host.StoreNewMessages(inbox, messages);
 }
 
 void TCheckThreadHost::MarkKilled(TInboxFile& inbox, std::int64_t position)

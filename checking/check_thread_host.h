@@ -30,7 +30,7 @@ public:
     void WriteLog(const std::string& text, bool error) override;
     void AccountStarted(std::int32_t accountId) override;
 
-    void StoreNewMessage(TInboxFile& inbox, TMessageRecord& message) override;
+    void StoreNewMessages(TInboxFile& inbox, std::span<TMessageRecord> messages) override;
     void MarkKilled(TInboxFile& inbox, std::int64_t position) override;
     void RemoveMessage(TInboxFile& inbox, std::int64_t position) override;
     void AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags) override;

@@ -22,9 +22,9 @@ void TCliCheckHost::WriteLog(const std::string& text, bool)
     PrintFields(std::cout, {"*", text});
 }
 
-void TCliCheckHost::StoreNewMessage(TInboxFile& inbox, TMessageRecord& message)
+void TCliCheckHost::StoreNewMessages(TInboxFile& inbox, std::span<TMessageRecord> messages)
 {
-    AppendMessage(inbox, message);
+    AppendMessages(inbox, messages);
 }
 
 void TCliCheckHost::MarkKilled(TInboxFile& inbox, std::int64_t position)

@@ -227,14 +227,25 @@ std::uint32_t TDataFileWithManyRecords::ReadDeletedCount()
 
 void TDataFileWithManyRecords::Append(TDataFileRecord& record)
 {
+    TDataFileRecord* const records[] = {&record};
+    Append(records);
+}
+
+void TDataFileWithManyRecords::Append(std::span<TDataFileRecord* const> records)
+{
+    if (records.empty())
+        return;
     DiscardReadAhead();
     Stream.ClearState();
     Stream.SeekEnd();
-    Stream.BeginWrite();
-    record.Write(Stream);
-    Stream.EndWrite();
+    // Each record with one write; the next one follows where it ended.
+    for (TDataFileRecord* record : records) {
+        Stream.BeginWrite();
+        record->Write(Stream);
+        Stream.EndWrite();
+    }
     std::uint32_t count = ReadCountAt(TManyRecordsDataFileHeader::kRecordCountOffset);
-    WriteCountAt(TManyRecordsDataFileHeader::kRecordCountOffset, count + 1);
+    WriteCountAt(TManyRecordsDataFileHeader::kRecordCountOffset, count + static_cast<std::uint32_t>(records.size()));
 }
 
 void TDataFileWithManyRecords::DeleteCurrent()

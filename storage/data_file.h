@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 // One lock and one open counter per file class. The lock guards only the open and
@@ -95,6 +96,8 @@ public:
     void EndScan() {}
 
     void Append(TDataFileRecord& record);
+    // The records one after another, with one update of the record count.
+    void Append(std::span<TDataFileRecord* const> records);
     // Marks the record that starts at the current position deleted.
     void DeleteCurrent();
     void SetStatusAt(std::uint8_t status, std::int64_t position);

@@ -1,26 +1,59 @@
 #include "storage/folder_moves.h"
 
+#include <vector>
+
 namespace {
 
-// Moves one message's share of the folder counts; a folder outside 0-2 has none.
+// Adds one message's share of the folder counts to the changes; a folder outside 0-2
+// has none.
+void AddShare(TFolderCounts& totals, TFolderCounts& unreadCounts, std::uint8_t folder, bool unread, int change)
+{
+    if (folder > kKilledFolder)
+        return;
+    totals[folder] += change;
+    if (unread)
+        unreadCounts[folder] += change;
+}
+
+void ChangeCounts(TInboxFile& inbox, const TFolderCounts& totalChanges, const TFolderCounts& unreadChanges)
+{
+    TFolderCounts totals, unreadCounts;
+    inbox.ReadFolderCounts(totals, unreadCounts);
+    for (std::size_t folder = 0; folder < totals.size(); ++folder) {
+        totals[folder] += totalChanges[folder];
+        unreadCounts[folder] += unreadChanges[folder];
+    }
+    inbox.WriteFolderCounts(totals, unreadCounts);
+}
+
+// Moves one message's share of the folder counts.
 void CountMessage(TInboxFile& inbox, std::uint8_t folder, bool unread, int change)
 {
     if (folder > kKilledFolder)
         return;
-    TFolderCounts totals, unreadCounts;
-    inbox.ReadFolderCounts(totals, unreadCounts);
-    totals[folder] += change;
-    if (unread)
-        unreadCounts[folder] += change;
-    inbox.WriteFolderCounts(totals, unreadCounts);
+    TFolderCounts totals{}, unreadCounts{};
+    AddShare(totals, unreadCounts, folder, unread, change);
+    ChangeCounts(inbox, totals, unreadCounts);
 }
 
 } // namespace
 
 void AppendMessage(TInboxFile& inbox, TMessageRecord& message)
 {
-    inbox.Append(message);
-    CountMessage(inbox, message.Status, !message.ReadMark, +1);
+    AppendMessages(inbox, std::span(&message, 1));
+}
+
+void AppendMessages(TInboxFile& inbox, std::span<TMessageRecord> messages)
+{
+    std::vector<TDataFileRecord*> records;
+    records.reserve(messages.size());
+    TFolderCounts totals{}, unreadCounts{};
+    for (TMessageRecord& message : messages) {
+        records.push_back(&message);
+        AddShare(totals, unreadCounts, message.Status, !message.ReadMark, +1);
+    }
+    inbox.Append(records);
+    ChangeCounts(inbox, totals, unreadCounts);
     inbox.Flush();
 }
 

@@ -3,6 +3,7 @@
 #include "storage/inbox_file.h"
 
 #include <cstdint>
+#include <span>
 
 // The moves a check makes in an inbox file, with the folder counts of its header kept
 // in step. The main window and quorvix-cli both store through these, so a message is
@@ -11,6 +12,8 @@
 
 // Appends the message (which sets its Position) and counts it in its folder.
 void AppendMessage(TInboxFile& inbox, TMessageRecord& message);
+// The same for messages stored together, with one update of the counts.
+void AppendMessages(TInboxFile& inbox, std::span<TMessageRecord> messages);
 // Moves the record to the killed folder; its stored time becomes killedAt, so the
 // killed folder's recent view counts from the kill. A record already killed is left.
 TMessageSummary KillStoredMessage(TInboxFile& inbox, std::int64_t position, TDateTime killedAt);

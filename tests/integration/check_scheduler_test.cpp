@@ -44,7 +44,11 @@ public:
     }
     void AccountStarted(std::int32_t) override { ++Started; }
     int MaxCheckingThreadCount() const override { return Limit; }
-    void StoreNewMessage(TInboxFile& inbox, TMessageRecord& message) override { inbox.Append(message); }
+    void StoreNewMessages(TInboxFile& inbox, std::span<TMessageRecord> messages) override
+    {
+        for (TMessageRecord& message : messages)
+            inbox.Append(message);
+    }
     void MarkKilled(TInboxFile& inbox, std::int64_t position) override { inbox.SetStatusAt(kKilledFolder, position); }
     void RemoveMessage(TInboxFile& inbox, std::int64_t position) override { inbox.DeleteMessageAt(position); }
     void AddFlags(TInboxFile&, std::int64_t, std::uint16_t) override {}

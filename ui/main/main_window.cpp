@@ -638,9 +638,9 @@ void TfrmMain::AccountStarted(std::int32_t accountId)
     Form->pgctrCheckStatus->Clear(accountId);
 }
 
-void TfrmMain::StoreNewMessage(TInboxFile& inbox, TMessageRecord& message)
+void TfrmMain::StoreNewMessages(TInboxFile& inbox, std::span<TMessageRecord> messages)
 {
-    MessageViews->NewMessageArrived(inbox, message);
+    MessageViews->NewMessagesArrived(inbox, messages);
 }
 
 void TfrmMain::MarkKilled(TInboxFile& inbox, std::int64_t position)

@@ -178,29 +178,32 @@ bool TMessageViews::SelectionShows(std::int32_t id) const
     return selected == id || selected == TAccountMap::kAllAccounts;
 }
 
-void TMessageViews::NewMessageArrived(TInboxFile& inbox, TMessageRecord& message)
+void TMessageViews::NewMessagesArrived(TInboxFile& inbox, std::span<TMessageRecord> messages)
 {
-    AppendMessage(inbox, message);
+    AppendMessages(inbox, messages);
     const std::int32_t id = inbox.AccountId();
     TAccountInfo* account = Map.Find(id);
     if (!account)
         return;
-    const std::uint8_t folder = message.Status;
-    Map.Count(*account, -1, folder, !message.ReadMark);
+    for (const TMessageRecord& message : messages)
+        Map.Count(*account, -1, message.Status, !message.ReadMark);
     UpdateCaptions(id);
     if (!SelectionShows(id))
         return;
     const TNodeKind kind = Tree.SelectedKind();
-    if (kind == kAccountNode) {
-        UpdateFolderRow(*Map.Find(Tree.SelectedAccount()), folder);
-    } else if (JoinsListOnArrival(kind, folder, message.Flags)) {
-        TMessageRow row = RowOf(id, message);
-        SetTexts(row, message);
-        Model.InsertRow(row);
-        if (IsViewKind(kind)) {
-            ++ViewTotal;
-            if (!message.ReadMark)
-                ++ViewUnread;
+    for (const TMessageRecord& message : messages) {
+        const std::uint8_t folder = message.Status;
+        if (kind == kAccountNode) {
+            UpdateFolderRow(*Map.Find(Tree.SelectedAccount()), folder);
+        } else if (JoinsListOnArrival(kind, folder, message.Flags)) {
+            TMessageRow row = RowOf(id, message);
+            SetTexts(row, message);
+            Model.InsertRow(row);
+            if (IsViewKind(kind)) {
+                ++ViewTotal;
+                if (!message.ReadMark)
+                    ++ViewUnread;
+            }
         }
     }
     Q_EMIT CountsChanged();

@@ -38,7 +38,7 @@ public:
     void FillMessageList();
 
     // Moves a check makes, through the thread's own inbox file.
-    void NewMessageArrived(TInboxFile& inbox, TMessageRecord& message);
+    void NewMessagesArrived(TInboxFile& inbox, std::span<TMessageRecord> messages);
     void MessageKilled(TInboxFile& inbox, std::int64_t position);
     void MessageRemoved(TInboxFile& inbox, std::int64_t position);
     void MessageFlagsAdded(TInboxFile& inbox, std::int64_t position, std::uint16_t flags);
