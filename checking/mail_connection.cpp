@@ -236,18 +236,44 @@ bool TMailConnection::OpenTcp(const std::string& host, int port, const QDeadline
         int fd = -1;
         error = ConnectSocket(address, port, deadline, Abort, fd, AbortHandle);
         if (error == 0) {
-            Socket = std::make_unique<QSslSocket>();
-            Socket->setProxy(QNetworkProxy::NoProxy);
-            Socket->setReadBufferSize(kSocketBufferSize);
-            if (Socket->setSocketDescriptor(fd))
+            AdoptSocket(std::make_unique<QTcpSocket>(), fd);
+            if (Socket)
                 return true;
-            close(fd);
             return Fail(TMailError::Connect, Text("MailNetworkError", {where}));
         }
         if (error == ETIMEDOUT || Abort.Aborted())
             break;
     }
     return Fail(error == ETIMEDOUT ? TMailError::Timeout : TMailError::Connect, ConnectFailure(where, error));
+}
+
+void TMailConnection::AdoptSocket(std::unique_ptr<QTcpSocket> socket, int fd)
+{
+    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setReadBufferSize(kSocketBufferSize);
+    if (socket->setSocketDescriptor(fd)) {
+        Socket = std::move(socket);
+    } else {
+        close(fd);
+        Socket.reset();
+    }
+    TlsSocket = qobject_cast<QSslSocket*>(Socket.get());
+}
+
+bool TMailConnection::MakeTlsSocket()
+{
+    if (TlsSocket)
+        return true;
+    // The TLS socket takes a duplicate of the descriptor; closing the plain socket's
+    // own one leaves the connection open. Its unread bytes go with it.
+    const int fd = dup(static_cast<int>(Socket->socketDescriptor()));
+    Socket->abort();
+    if (fd < 0) {
+        Socket.reset();
+        return false;
+    }
+    AdoptSocket(std::make_unique<QSslSocket>(), fd);
+    return TlsSocket != nullptr;
 }
 
 bool TMailConnection::Socks4Handshake(const std::string& host, int port, const QDeadlineTimer& deadline)
@@ -360,15 +386,17 @@ bool TMailConnection::Encrypt(const QDeadlineTimer& deadline)
 {
     if (!QSslSocket::supportsSsl())
         return Fail(TMailError::Tls, Text("MailNoTls", {Where()}));
+    if (!MakeTlsSocket())
+        return Fail(TMailError::Connect, Text("MailNetworkError", {Where()}));
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(TrustedCertificates());
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    Socket->setSslConfiguration(configuration);
-    Socket->setPeerVerifyName(QString::fromStdString(Host));
-    Socket->startClientEncryption();
-    if (Socket->waitForEncrypted(Remaining(deadline)))
+    TlsSocket->setSslConfiguration(configuration);
+    TlsSocket->setPeerVerifyName(QString::fromStdString(Host));
+    TlsSocket->startClientEncryption();
+    if (TlsSocket->waitForEncrypted(Remaining(deadline)))
         return true;
-    std::string reason = CertificateFailure(Socket->sslHandshakeErrors());
+    std::string reason = CertificateFailure(TlsSocket->sslHandshakeErrors());
     if (reason.empty())
         reason = LoadNamedText(deadline.hasExpired() ? "MailTlsTimedOut" : "MailTlsHandshakeFailed");
     return Fail(TMailError::Tls, Text("MailTlsFailed", {Where(), reason}));
@@ -381,7 +409,7 @@ bool TMailConnection::Connected() const
 
 bool TMailConnection::Encrypted() const
 {
-    return Socket && Socket->isEncrypted();
+    return TlsSocket && TlsSocket->isEncrypted();
 }
 
 void TMailConnection::Disconnect()
@@ -391,6 +419,7 @@ void TMailConnection::Disconnect()
     if (Socket) {
         Socket->abort();
         Socket.reset();
+        TlsSocket = nullptr;
     }
     Buffer.clear();
     BufferStart = 0;
@@ -409,7 +438,7 @@ bool TMailConnection::Write(const std::string& bytes, const QDeadlineTimer& dead
         return FailNotConnected();
     if (Socket->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
         return FailFromSocket(TMailError::Closed);
-    while (Socket->bytesToWrite() > 0 || Socket->encryptedBytesToWrite() > 0) {
+    while (Socket->bytesToWrite() > 0 || (TlsSocket && TlsSocket->encryptedBytesToWrite() > 0)) {
         if (!Socket->waitForBytesWritten(Remaining(deadline)))
             return FailFromSocket(TMailError::Closed);
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 class QSslSocket;
+class QTcpSocket;
 class QDeadlineTimer;
 
 // Why the last call of a connection or a mail client failed.
@@ -80,6 +81,9 @@ private:
     bool Socks4Handshake(const std::string& host, int port, const QDeadlineTimer& deadline);
     bool Socks5Handshake(const std::string& host, int port, const QDeadlineTimer& deadline);
     bool Encrypt(const QDeadlineTimer& deadline);
+    // The connection's socket as a TLS socket, the plain one's bytes dropped.
+    bool MakeTlsSocket();
+    void AdoptSocket(std::unique_ptr<QTcpSocket> socket, int fd);
     bool Write(const std::string& bytes, const QDeadlineTimer& deadline);
     bool ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline);
     bool Fill(const QDeadlineTimer& deadline);
@@ -96,7 +100,10 @@ private:
     int ReadTimeout = 60000;
     std::string Host;
     int Port = 0;
-    std::unique_ptr<QSslSocket> Socket;
+    // A plain socket until TLS begins: the TLS library is loaded only for a session
+    // that uses it.
+    std::unique_ptr<QTcpSocket> Socket;
+    QSslSocket* TlsSocket = nullptr; // Socket, once it is one
     int AbortHandle = -1;
     std::string Buffer; // bytes read but not handed out yet, from BufferStart
     std::size_t BufferStart = 0;

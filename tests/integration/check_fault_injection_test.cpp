@@ -34,7 +34,8 @@ public:
         for (const char* m : kMessages)
             messages += std::string(messages.empty() ? "" : ", ") + "\"" + Pop3TestMessage(m) + "\"";
         WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [" + messages +
-                                              "], \"drop_at\": " + std::to_string(dropAt) + "}");
+                                              "], \"list_listing\": true, \"drop_at\": " +
+                                              std::to_string(dropAt) + "}");
         Port = FreePort();
         Server = std::make_unique<TTestServer>("pop3-scripted.sh",
                                                std::vector<std::string>{std::to_string(Port), Home("pop3.json")});

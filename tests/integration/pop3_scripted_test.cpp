@@ -86,6 +86,23 @@ TEST_F(Pop3Scripted, WithoutUidlListingTheSingleFormStillWorks)
     EXPECT_TRUE(pop3->Connected());
 }
 
+TEST_F(Pop3Scripted, SizeListingMatchesTheSingleForm)
+{
+    StartServer("\"list_listing\": true");
+    auto pop3 = LoggedIn();
+    ASSERT_TRUE(pop3->Delete(2)) << pop3->ErrorText();
+    std::vector<std::pair<int, std::int64_t>> sizes;
+    ASSERT_TRUE(pop3->SizeListing(sizes)) << pop3->ErrorText();
+    ASSERT_EQ(sizes.size(), 2u); // the deleted message is not listed
+    for (const auto& [number, size] : sizes) {
+        std::int64_t single = -1;
+        ASSERT_TRUE(pop3->List(number, single)) << pop3->ErrorText();
+        EXPECT_EQ(size, single) << number;
+    }
+    EXPECT_EQ(sizes.front().first, 1);
+    EXPECT_EQ(sizes.back().first, 3);
+}
+
 TEST_F(Pop3Scripted, RefusedCommandsKeepTheSession)
 {
     StartServer(R"("rules": [{"command": "RETR 2", "action": "err"}, {"command": "LIST 1", "action": "err"},

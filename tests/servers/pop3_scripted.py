@@ -7,6 +7,8 @@ commands.log beside the config). The config:
   greeting             the greeting line; "<TIMESTAMP>" in it becomes an APOP timestamp
   messages             list of message file paths; message n = the n-th file
   uidl_listing         false: "UIDL" without argument gets -ERR (the single form works)
+  list_listing         true: "LIST" without argument lists every size (else -ERR, so that
+                       rules can name "LIST n")
   rules                list of {"command": C, "action": A, "times": N, "bytes": B}:
                        C is a whole command line ("RETR 2") or a bare verb ("PASS");
                        A is "err" (-ERR), "drop" (+OK and B bytes of the reply, then the
@@ -153,6 +155,12 @@ class Handler(socketserver.StreamRequestHandler):
                     reply = "+OK %d %d" % (found[0], len(found[1]))
                 else:
                     reply = "+OK %d uid-%d" % (found[0], found[0])
+            elif verb == "LIST":
+                if not config.get("list_listing", False):
+                    reply = "-ERR unknown command"
+                else:
+                    lines = [b"%d %d" % (n, len(m)) for n, m in self.visible() if n not in marked]
+                    reply = b"+OK\r\n" + self.multi(lines)
             elif verb == "UIDL":
                 if not config.get("uidl_listing", True):
                     reply = "-ERR UIDL listing not supported"
