@@ -352,14 +352,18 @@ void DeleteFolder(const std::string& folder)
 
 std::string UniqueFileName(const std::string& folder, const std::string& name)
 {
+    long long counter = 0;
+    return UniqueFileName(folder, name, counter);
+}
+
+std::string UniqueFileName(const std::string& folder, const std::string& name, long long& counter)
+{
     std::string base = folder;
     if (!base.empty() && base.back() != '/')
         base += '/';
     base += name;
-    if (!FileExists(base))
-        return base;
-    for (long long i = 1; i <= INT_MAX; ++i) {
-        std::string candidate = base + "_" + std::to_string(i);
+    for (; counter <= INT_MAX; ++counter) {
+        std::string candidate = counter == 0 ? base : base + "_" + std::to_string(counter);
         if (!FileExists(candidate))
             return candidate;
     }

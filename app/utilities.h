@@ -56,7 +56,11 @@ bool SyncToDisk(const std::string& name);
 // leaves either the old file or the whole new one.
 bool ReplaceFileDurably(const std::string& source, const std::string& target);
 void DeleteFolder(const std::string& folder);
+// The first of name, name_1, name_2 … that is not in the folder; "" when none is free.
 std::string UniqueFileName(const std::string& folder, const std::string& name);
+// The same from name_counter on (0: name itself); counter becomes the one taken, so
+// that a caller making many names need not try the taken ones again.
+std::string UniqueFileName(const std::string& folder, const std::string& name, long long& counter);
 // The absolute path (at most 259 characters); paths compare as the platform does, so
 // the case is kept.
 std::string NormalizeFileName(const std::string& name);

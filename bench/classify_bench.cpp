@@ -131,7 +131,7 @@ void BM_ClassifyCorpus(benchmark::State& state)
     TBench& b = Bench();
     const TFilterSettings settings;
     const THtmlFormatMail htmlFormat;
-    const TMessageReader reader("", htmlFormat);
+    TMessageReader reader("", htmlFormat);
     TFiltersFile file;
     const auto filters = TCompiledFilters::Of(file); // read once for the whole run, as a check batch does
     std::int64_t decided = 0;

@@ -192,6 +192,7 @@ void TCheckAccount::OpenFiles()
     if (!HtmlFormat)
         HtmlFormat = std::make_unique<THtmlFormatMail>();
     AttachmentsFolder = HomePath(kAttachmentsFolder) + std::to_string(Request.AccountId) + "/";
+    Reader = std::make_unique<TMessageReader>(AttachmentsFolder, *HtmlFormat);
     std::error_code ignored;
     std::filesystem::create_directories(AttachmentsFolder, ignored);
     AccountAddress = AnsiLowerCase(Account.EmailAddress);
@@ -486,7 +487,7 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         ++Results.ErrorCount;
         return true;
     }
-    if (!TMessageReader(AttachmentsFolder, *HtmlFormat).Read(raw, uidl, size, Current)) {
+    if (!Reader->Read(raw, uidl, size, Current)) {
         Unexpected(FormatText(LoadMessageText(1371), {AttachmentsFolder}));
         return false;
     }

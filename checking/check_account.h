@@ -27,6 +27,7 @@
 class TCheckHost;
 class TFiltersDllProxy;
 class THtmlFormatMail;
+class TMessageReader;
 class TInboxFile;
 class TUidlFile;
 
@@ -165,6 +166,7 @@ private:
     std::unique_ptr<TInboxFile> Inbox;
     std::unique_ptr<TUidlFile> Uidls;
     std::unique_ptr<THtmlFormatMail> HtmlFormat;
+    std::unique_ptr<TMessageReader> Reader; // the session's, on HtmlFormat
     TKnownUidls Known;
     // By UIDL, of the records the inbox file held before the session's first new message.
     std::optional<std::unordered_map<std::string, std::uint8_t>> StoredFolders;

@@ -307,7 +307,7 @@ TMessageReader::TMessageReader(std::string attachmentsFolder, const THtmlFormatM
 }
 
 bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::int32_t size,
-                          TMessageRecord& record) const
+                          TMessageRecord& record)
 {
     InitMimeLibrary();
     std::string_view rawHeader, rawBody;
@@ -365,7 +365,8 @@ bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::in
         // The file is named after the sent date alone: nothing the message says about
         // its attachment reaches the path.
         if (!AttachmentsFolder.empty()) {
-            attachment.FileName = UniqueFileName(AttachmentsFolder, DatedName(record.DateSent));
+            const std::string name = DatedName(record.DateSent);
+            attachment.FileName = UniqueFileName(AttachmentsFolder, name, TakenCounters[name]);
             saved = !attachment.FileName.empty() && WriteFile(attachment.FileName, StreamBytes(ContentOf(leaf).get())) && saved;
         }
         record.AddAttachmentPart(attachment);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 class TMessageRecord;
 class THtmlFormatMail;
@@ -20,9 +21,12 @@ public:
 
     // Fills record from raw; uidl and size (the LIST size) are the server's. False when
     // an attachment file could not be written (the record is complete otherwise).
-    bool Read(std::string_view raw, const std::string& uidl, std::int32_t size, TMessageRecord& record) const;
+    bool Read(std::string_view raw, const std::string& uidl, std::int32_t size, TMessageRecord& record);
 
 private:
     std::string AttachmentsFolder;
     const THtmlFormatMail& HtmlFormat;
+    // By file name: the counter last taken. A reader that saves many attachments in one
+    // minute tries each taken name once, not once per attachment.
+    std::unordered_map<std::string, long long> TakenCounters;
 };

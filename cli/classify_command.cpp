@@ -75,7 +75,7 @@ int RunClassify(TCliArgs& args)
     const TFilterSettings settings = ReadFilterSettings();
     const THtmlFormatMail htmlFormat;
     // No attachments folder: attachments are listed, never saved.
-    const TMessageReader reader("", htmlFormat);
+    TMessageReader reader("", htmlFormat);
     // Read-only opens: classifying runs while a check or the window holds the home.
     TFiltersFile file(TOpenFor::Reading);
     const auto filters = TCompiledFilters::Of(file);

@@ -2,6 +2,7 @@
 // kills, prints and leaves for the next check.
 #include "checking/abort_signal.h"
 #include "checking/pop3_client.h"
+#include "storage/inbox_file.h"
 #include "storage/uidl_file.h"
 #include "test_server.h"
 
@@ -12,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -50,12 +52,13 @@ protected:
         ASSERT_EQ(added.ExitCode, 0) << added.Err;
     }
 
-    void StartDovecot()
+    // The three messages once each, or count messages made of them in turn.
+    void StartDovecot(int count = 3)
     {
         Port = FreePort();
         std::vector<std::string> args = {std::to_string(Port), std::to_string(FreePort()), kUser, kPassword};
-        for (const char* m : kMessages)
-            args.push_back(Pop3TestMessage(m));
+        for (int i = 0; i < count; ++i)
+            args.push_back(Pop3TestMessage(kMessages[i % 3]));
         Server = std::make_unique<TTestServer>("pop3-dovecot.sh", args);
         ASSERT_TRUE(Server->Started()) << Server->Output();
     }
@@ -150,6 +153,65 @@ TEST_F(CheckCommand, FirstCheckStoresAndKillsThenSecondFindsNothingNew)
     TRunResult second = Run({"check", kAccount});
     EXPECT_EQ(second.ExitCode, 0) << second.Out << second.Err;
     EXPECT_TRUE(HasOutputLine(second.Out, Status("检查完毕。没有发现新邮件。"))) << second.Out;
+    EXPECT_EQ(Messages().size(), 3u);
+}
+
+// New messages reach the inbox in groups: with more than a group's worth, and kills in
+// every group, each message is stored once, in the order its UIDL entry was written,
+// and the counts of the inbox, the summary and the rule's hits agree.
+TEST_F(CheckCommand, ManyMessagesAreStoredOnceEachWithTheirCounts)
+{
+    StartDovecot(150);
+    AddAccount(Port, kUser, kPassword, {"--read-mode", "2"});
+    AddKillRule();
+
+    TRunResult first = Run({"check"});
+    EXPECT_EQ(first.ExitCode, 0) << first.Out << first.Err;
+    EXPECT_TRUE(HasOutputLine(first.Out, Status("检查完毕。共检查到 100 封新邮件。共杀除了 50 封邮件。"))) << first.Out;
+
+    auto messages = Messages();
+    ASSERT_EQ(messages.size(), 150u);
+    std::vector<std::string> storedUidls;
+    int killed = 0;
+    for (const auto& m : messages) {
+        ASSERT_GE(m.size(), 10u);
+        storedUidls.push_back(m[5]);
+        killed += m[2] == "2";
+    }
+    EXPECT_EQ(killed, 50);
+    EXPECT_EQ(UidlEntries(), storedUidls);
+    std::vector<std::string> unique = storedUidls;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
+    {
+        TInboxFile inbox(AccountId);
+        TFolderCounts totals{}, unread{};
+        inbox.ReadFolderCounts(totals, unread);
+        EXPECT_EQ(totals, (TFolderCounts{100, 0, 50}));
+        EXPECT_EQ(unread, (TFolderCounts{100, 0, 50}));
+        EXPECT_EQ(inbox.ReadRecordCount(), 150u);
+    }
+    const auto rules = OutputRows(Run({"filters", "list"}).Out);
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].at(7), "50");
+
+    TRunResult second = Run({"check", kAccount});
+    EXPECT_TRUE(HasOutputLine(second.Out, Status("检查完毕。没有发现新邮件。"))) << second.Out;
+    EXPECT_EQ(Messages().size(), 150u);
+}
+
+// The TLS library is loaded by a session that uses TLS, not by every check: it is
+// most of what a plain check would hold in memory beyond its messages.
+TEST_F(CheckCommand, APlainSessionLoadsNoTlsLibrary)
+{
+    StartScripted("[]");
+    AddAccount(Port, "bob", "secret");
+    TRunResult traced = RunProgram("/usr/bin/strace", {"-f", "-qq", "-e", "trace=openat", "-o", Home("opened.log"),
+                                                       QUORVIX_CLI, "--home", Home.Folder(), "check"});
+    EXPECT_EQ(traced.ExitCode, 0) << traced.Out << traced.Err;
+    const std::string opened = ReadFileBytes(Home("opened.log"));
+    EXPECT_NE(opened.find("Inbox1.dat"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("libssl"), std::string::npos);
     EXPECT_EQ(Messages().size(), 3u);
 }
 

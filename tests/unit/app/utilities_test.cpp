@@ -235,6 +235,14 @@ TEST(Utilities, UniqueFileNameAppendsTheFirstFreeCounter)
     EXPECT_EQ(UniqueFileName(folder, "a.txt"), folder + "a.txt_2");
     // A folder without its trailing separator names the same place.
     EXPECT_EQ(UniqueFileName(home("Data"), "a.txt"), folder + "a.txt_2");
+    // From a counter on; the one taken comes back, and a name not made after all is
+    // handed out again.
+    long long counter = 0;
+    EXPECT_EQ(UniqueFileName(folder, "a.txt", counter), folder + "a.txt_2");
+    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(UniqueFileName(folder, "a.txt", counter), folder + "a.txt_2");
+    WriteFileBytes(folder + "a.txt_2", "x");
+    EXPECT_EQ(UniqueFileName(folder, "a.txt", counter), folder + "a.txt_3");
 }
 
 TEST(Utilities, DeleteFolderDeletesFilesButNotSubfolders)

@@ -51,3 +51,19 @@ TEST(Codec, CharsetToCodePage)
     EXPECT_EQ(CharsetToCodePage("\xE9\xFF", ""), "\xE9\xFF");
     EXPECT_STREQ(CodePageCharset(), "GB18030");
 }
+
+// Conversions are kept open between calls: each call starts from the initial shift
+// state, and more charsets than are kept still convert.
+TEST(Codec, KeptConversionsStartAfresh)
+{
+    const std::string kanji = Utf8ToCodePage("亜");
+    // JIS X 0208 mode is entered and never left.
+    EXPECT_EQ(CharsetToCodePage("\x1B$B\x30\x21", "ISO-2022-JP"), kanji);
+    EXPECT_EQ(CharsetToCodePage("\x30\x21", "ISO-2022-JP"), "0!");
+    for (int round = 0; round < 2; ++round)
+        for (const char* charset : {"ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-7",
+                                    "ISO-8859-9", "ISO-8859-13", "ISO-8859-15", "CP1250", "CP1251", "CP1252", "KOI8-R",
+                                    "KOI8-U", "EUC-JP", "SHIFT_JIS", "EUC-KR", "BIG5", "UTF-16LE", "ISO-2022-JP"})
+            EXPECT_EQ(CharsetToCodePage(std::string(charset) == "UTF-16LE" ? std::string("A\0", 2) : "A", charset), "A")
+                << charset;
+}
