@@ -286,17 +286,28 @@ TEST_F(CheckScheduler, PendingRequestWaitsForItsAccountsOwnThread)
     host.Limit = 2;
     TCheckAccounts scheduler(host);
     int startedWhenQuickEnded = -1;
-    host.OnStatus = [&](const std::string& text) {
-        if (text == "正读取第 3 封邮件信息..." && host.Started == 2) {
-            TCheckAccountParas kill(stuck, true, false);
-            kill.AddKill(TKillMessagePara{"uid-1", -1, 3, 0});
-            scheduler.Check({kill});
-        }
-        if (text == "检查完毕。共检查到 3 封新邮件。")
+    bool killQueued = false, quickEnded = false;
+    // Status texts come in groups: the stuck account's may come before or after the
+    // quick one has ended. Either way its request must wait.
+    auto stopWhenBoth = [&] {
+        if (killQueued && quickEnded)
             QTimer::singleShot(0, &Application, [&] {
                 startedWhenQuickEnded = host.Started;
                 scheduler.StopAllNow();
             });
+    };
+    host.OnStatus = [&](const std::string& text) {
+        if (text == "正读取第 3 封邮件信息..." && host.Started == 2 && !killQueued) {
+            TCheckAccountParas kill(stuck, true, false);
+            kill.AddKill(TKillMessagePara{"uid-1", -1, 3, 0});
+            scheduler.Check({kill});
+            killQueued = true;
+            stopWhenBoth();
+        }
+        if (text == "检查完毕。共检查到 3 封新邮件。") {
+            quickEnded = true;
+            stopWhenBoth();
+        }
     };
     scheduler.Check({TCheckAccountParas(stuck, true, false), TCheckAccountParas(quick, true, false)});
     host.WaitForBatches(1);
