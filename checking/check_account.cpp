@@ -275,19 +275,19 @@ void TCheckAccount::FillUidlListing()
     UidlListing.clear();
     SizeListing.clear();
     SizesListed = false;
-    std::vector<TUidlListEntry> entries;
-    if (!Pop3->UidlListing(entries))
-        return;
-    // The first entry of a number counts.
-    for (TUidlListEntry& entry : entries)
-        UidlListing.emplace(entry.Number, std::move(entry.Uidl));
+    if (!Pop3->UidlListing(UidlListing))
+        UidlListing.clear();
+    // Looked up by number; the first entry of a number counts.
+    std::stable_sort(UidlListing.begin(), UidlListing.end(),
+                     [](const TUidlListEntry& a, const TUidlListEntry& b) { return a.Number < b.Number; });
 }
 
 std::string TCheckAccount::UidlOf(int number)
 {
-    auto listed = UidlListing.find(number);
-    if (listed != UidlListing.end())
-        return listed->second;
+    auto listed = std::lower_bound(UidlListing.begin(), UidlListing.end(), number,
+                                   [](const TUidlListEntry& entry, int n) { return entry.Number < n; });
+    if (listed != UidlListing.end() && listed->Number == number)
+        return listed->Uidl;
     std::string uidl;
     for (int attempt = 0; attempt < 2 && uidl.empty(); ++attempt)
         if (!Pop3->Uidl(number, uidl))
@@ -393,14 +393,15 @@ std::int64_t TCheckAccount::SizeOf(int number)
     // needs none.
     if (!SizesListed) {
         SizesListed = true;
-        std::vector<std::pair<int, std::int64_t>> sizes;
-        if (Pop3->SizeListing(sizes))
-            SizeListing.insert(sizes.begin(), sizes.end());
+        if (Pop3->SizeListing(SizeListing))
+            std::stable_sort(SizeListing.begin(), SizeListing.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         else if (!Pop3->Connected())
             return -1;
     }
-    auto listed = SizeListing.find(number);
-    if (listed != SizeListing.end())
+    auto listed = std::lower_bound(SizeListing.begin(), SizeListing.end(), number,
+                                   [](const auto& entry, int n) { return entry.first < n; });
+    if (listed != SizeListing.end() && listed->first == number)
         return listed->second;
     std::int64_t size = -1;
     return Pop3->List(number, size) ? size : -1;

@@ -175,8 +175,9 @@ private:
     std::unique_ptr<TPop3Client> Pop3;
     std::unique_ptr<TMailSender> Sender; // made on first need
 
-    std::unordered_map<int, std::string> UidlListing; // by message number
-    std::unordered_map<int, std::int64_t> SizeListing; // by message number
+    // By message number, each number's entries in the order listed.
+    std::vector<TUidlListEntry> UidlListing;
+    std::vector<std::pair<int, std::int64_t>> SizeListing; // number, size
     bool SizesListed = false;
     std::map<std::string, TRekill> RekillNumbers;
     std::vector<std::pair<int, std::string>> Deleted; // number and UIDL

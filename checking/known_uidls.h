@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +21,15 @@ public:
     void RemoveFirst(const std::string& uidl);
 
 private:
-    // Positions in file order.
-    std::unordered_map<std::string, std::vector<std::int64_t>> Positions;
+    // The UIDL's bytes, kept in blocks that never move: a mailbox of many thousand
+    // messages holds each one once, without a string of its own.
+    std::string_view Keep(const std::string& uidl);
+
+    std::vector<std::unique_ptr<char[]>> Blocks;
+    std::size_t BlockLeft = 0;
+    char* BlockEnd = nullptr;
+    // The first position of each UIDL; the later ones of a UIDL listed more than once,
+    // in file order.
+    std::unordered_map<std::string_view, std::int64_t> First;
+    std::unordered_map<std::string_view, std::vector<std::int64_t>> Later;
 };

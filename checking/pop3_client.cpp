@@ -8,7 +8,7 @@
 
 namespace {
 
-bool ParseInt64(const std::string& text, std::int64_t& value)
+bool ParseInt64(std::string_view text, std::int64_t& value)
 {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -115,19 +115,19 @@ bool TPop3Client::Stat(int& count, std::int64_t& size)
     return true;
 }
 
-bool TPop3Client::Listing(const char* command, std::vector<std::string>& lines)
+bool TPop3Client::Listing(const char* command, const std::function<void(std::string_view line)>& each)
 {
-    lines.clear();
     std::string reply;
     if (!Command(command, reply))
         return false;
     std::string text;
     if (!ReadMultiLine(TMailConnection::kMaxLineLength * 64, 1024 * 1024, text))
         return false;
+    const std::string_view lines(text);
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find("\r\n", pos);
-        lines.push_back(text.substr(pos, end - pos));
+    while (pos < lines.size()) {
+        std::size_t end = lines.find("\r\n", pos);
+        each(lines.substr(pos, end - pos));
         pos = end + 2;
     }
     return true;
@@ -136,38 +136,31 @@ bool TPop3Client::Listing(const char* command, std::vector<std::string>& lines)
 bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
 {
     entries.clear();
-    std::vector<std::string> lines;
-    if (!Listing("UIDL", lines))
-        return false;
-    for (const std::string& line : lines) {
+    return Listing("UIDL", [&](std::string_view line) {
         TUidlListEntry entry;
         std::size_t blank = line.find(' ');
-        if (blank == std::string::npos) {
+        if (blank == std::string_view::npos) {
             entry.Uidl = line;
         } else {
             std::int64_t n = 0;
-            entry.Number = ParseInt64(line.substr(0, blank), n) && n > 0 && n <= 0x7fffffff ? static_cast<int>(n) : 0;
+            entry.Number =
+                ParseInt64(line.substr(0, blank), n) && n > 0 && n <= 0x7fffffff ? static_cast<int>(n) : 0;
             entry.Uidl = line.substr(blank + 1);
         }
         entries.push_back(std::move(entry));
-    }
-    return true;
+    });
 }
 
 bool TPop3Client::SizeListing(std::vector<std::pair<int, std::int64_t>>& sizes)
 {
     sizes.clear();
-    std::vector<std::string> lines;
-    if (!Listing("LIST", lines))
-        return false;
-    for (const std::string& line : lines) {
-        std::vector<std::string> words = Words(line);
+    return Listing("LIST", [&](std::string_view line) {
+        std::vector<std::string> words = Words(std::string(line));
         std::int64_t n = 0, size = 0;
         if (words.size() >= 2 && ParseInt64(words[0], n) && n > 0 && n <= 0x7fffffff && ParseInt64(words[1], size) &&
             size >= 0)
             sizes.emplace_back(static_cast<int>(n), size);
-    }
-    return true;
+    });
 }
 
 bool TPop3Client::Uidl(int number, std::string& uidl)

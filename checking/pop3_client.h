@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One line of the UIDL listing: the text up to the first blank is the message number,
@@ -73,8 +75,8 @@ private:
     // One status line; false unless it starts with "+OK".
     bool ReadStatusLine(std::string& line);
     bool ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
-    // A listing's command and its lines (UIDL, LIST).
-    bool Listing(const char* command, std::vector<std::string>& lines);
+    // A listing's command (UIDL, LIST) and each of its lines, read where they stand.
+    bool Listing(const char* command, const std::function<void(std::string_view line)>& each);
     bool Fail(TMailError error, const std::string& text);
     bool FailFromConnection();
 

@@ -49,6 +49,42 @@ TUidlFile::TUidlFile(std::int32_t accountId, bool rebuildRequest)
     EnterOpenProtocol(MailFilesState(), rebuildRequest);
 }
 
+void TUidlFile::ReadLive(const std::function<void(const TUidlRecord& record)>& each)
+{
+    constexpr std::int64_t kPiece = 64 * 1024;
+    Stream.ClearState();
+    const std::int64_t size = Stream.SeekEnd();
+    std::int64_t offset = Header->HeaderSize; // of the first byte in hand
+    std::string bytes;
+    std::size_t start = 0; // the first byte not framed yet
+    TUidlRecord record;
+    for (;;) {
+        const std::size_t length = record.Frame(std::string_view(bytes).substr(start));
+        if (length == 0) {
+            // The record runs past the bytes in hand: the next piece, unless the file ends
+            // first (a cut-off record ends a scan as well).
+            bytes.erase(0, start);
+            offset += static_cast<std::int64_t>(start);
+            start = 0;
+            const std::int64_t from = offset + static_cast<std::int64_t>(bytes.size());
+            const std::int64_t count = std::min(kPiece, size - from);
+            if (count <= 0)
+                break;
+            bytes.resize(bytes.size() + static_cast<std::size_t>(count));
+            Stream.Seek(from);
+            Stream.ReadBytes(bytes.data() + bytes.size() - count, static_cast<std::size_t>(count));
+            if (!Stream.Good())
+                break;
+            continue;
+        }
+        record.Position = offset + static_cast<std::int64_t>(start);
+        if (record.IsValid() && record.Status != TManyRecordsDataFileRecord::kDeleted)
+            each(record);
+        start += length;
+    }
+    Stream.ClearState();
+}
+
 std::int64_t TUidlFile::FindUidl(const std::string& uidl)
 {
     auto& record = static_cast<TUidlRecord&>(*Record);

@@ -3,6 +3,7 @@
 #include "storage/uidl_record.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Header of a UIDL file: the common many-records header alone (HeaderSize 29).
@@ -24,6 +25,9 @@ public:
 
     // The position of the first live record with exactly this UIDL; -1 when none.
     std::int64_t FindUidl(const std::string& uidl);
+    // Every live record in file order, as a scan finds them, read in large pieces: a
+    // scan seeks and reads for every record.
+    void ReadLive(const std::function<void(const TUidlRecord& record)>& each);
     // Leaves the header alone; takes no lock (the account's check thread calls it
     // while no one else reads the file).
     void Clear();

@@ -2,6 +2,7 @@
 
 #include "platform/mbcs.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::unique_ptr<TDataFileRecord> TUidlRecord::Clone() const
@@ -42,6 +43,24 @@ void TUidlRecord::Skip(TFileStream& stream)
     UidlLength = stream.ReadU16();
     stream.SeekRelative(UidlLength);
     ReadEndMark(stream);
+}
+
+std::size_t TUidlRecord::Frame(std::string_view bytes)
+{
+    const auto u8 = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); };
+    const auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(u8(at) | (u8(at + 1) << 8)); };
+    if (bytes.size() < 5)
+        return 0;
+    BeginMark = u16(0);
+    Status = u8(2);
+    UidlLength = u16(3);
+    const std::size_t length = 5u + UidlLength + 2u;
+    if (bytes.size() < length)
+        return 0;
+    const std::string_view stored = bytes.substr(5, UidlLength);
+    Uidl.assign(stored.substr(0, std::min(stored.find('\0'), stored.size())));
+    EndMark = u16(5u + UidlLength);
+    return length;
 }
 
 void TUidlRecord::SetUidl(const std::string& text)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // One POP3 unique id. Record layout (offsets from the record start):
 //   0  2  begin mark
@@ -23,6 +24,10 @@ public:
 
     // Uidl := text, UidlLength := its length + 1.
     void SetUidl(const std::string& text);
+
+    // The record at the start of bytes, as Read would read it from a file holding them
+    // (Position is left alone); its length, 0 when bytes end before it does.
+    std::size_t Frame(std::string_view bytes);
 
     std::uint16_t UidlLength = 0;
     std::string Uidl;

@@ -185,7 +185,7 @@ TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
     host.Started = 0;
     bool queued = false;
     host.OnStatus = [&](const std::string&) {
-        // The worker waits for this call: its account is busy for sure.
+        // Shown before the thread's end is handled: its account is busy for sure.
         if (std::exchange(queued, true))
             return;
         scheduler.Check({CheckRequest()});

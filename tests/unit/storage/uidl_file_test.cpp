@@ -163,3 +163,38 @@ TEST_F(UidlFileTest, DamagedOrForeignFilesAreRebuilt)
     EXPECT_EQ(ReadFileBytes(Uidl).substr(0, 9), "kdmqxuidl");
     EXPECT_EQ(UidlsOf(file), (std::vector<std::string>{"a", "b"}));
 }
+
+// ReadLive finds what a scan finds, at the same positions: deleted entries left out,
+// records across its pieces and longer than one, a record cut off at the end.
+TEST_F(UidlFileTest, ReadLiveFindsWhatAScanFinds)
+{
+    TUidlFile file(7);
+    for (int i = 0; i < 6000; ++i) {
+        TUidlRecord r;
+        r.SetUidl(i == 3000 ? std::string(65534, 'x') : "uidl-" + std::to_string(i));
+        file.Append(r);
+        if (i % 7 == 0)
+            file.DeleteAt(r.Position);
+    }
+    AddUidls(file, {"last"});
+    file.Flush();
+    std::vector<std::pair<std::string, std::int64_t>> scanned;
+    TUidlRecord r;
+    for (file.First(); !file.AtEnd(); file.GoToNext()) {
+        file.ReadNext(r);
+        scanned.emplace_back(r.Uidl, r.Position);
+    }
+    file.EndScan();
+    std::vector<std::pair<std::string, std::int64_t>> live;
+    file.ReadLive([&](const TUidlRecord& record) { live.emplace_back(record.Uidl, record.Position); });
+    EXPECT_EQ(live.size(), 6001u - 858u);
+    EXPECT_EQ(live, scanned);
+
+    // A record cut off by the end of the file is not one.
+    const auto size = std::filesystem::file_size(Uidl);
+    std::filesystem::resize_file(Uidl, size - 1);
+    live.clear();
+    file.ReadLive([&](const TUidlRecord& record) { live.emplace_back(record.Uidl, record.Position); });
+    scanned.pop_back();
+    EXPECT_EQ(live, scanned);
+}
