@@ -17,7 +17,7 @@ struct TUidlListEntry {
 };
 
 // A POP3 (RFC 1939) client for a worker thread, using only the commands a check needs:
-// USER/PASS or APOP, STAT, UIDL, LIST, TOP n L, RETR n, DELE n, QUIT (and STLS to turn
+// USER/PASS or APOP, STAT, UIDL, LIST (all or n), TOP n L, RETR n, DELE n, QUIT (and STLS to turn
 // TLS on). Every call blocks; each returns false on failure and leaves Error and
 // ErrorText (the reason in our own words, with the server's -ERR line after them). A refused command
 // (Error Reply, TooLarge) keeps the session; any other failure has closed it, so every
