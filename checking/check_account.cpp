@@ -275,19 +275,27 @@ void TCheckAccount::FillUidlListing()
     UidlListing.clear();
     SizeListing.clear();
     SizesListed = false;
-    if (!Pop3->UidlListing(UidlListing))
+    ListedUidlBytes.clear();
+    const bool listed = Pop3->UidlListing([this](int number, std::string_view uidl) {
+        UidlListing.push_back({number, static_cast<std::uint32_t>(ListedUidlBytes.size()),
+                               static_cast<std::uint32_t>(uidl.size())});
+        ListedUidlBytes += uidl;
+    });
+    if (!listed) {
         UidlListing.clear();
+        ListedUidlBytes.clear();
+    }
     // Looked up by number; the first entry of a number counts.
     std::stable_sort(UidlListing.begin(), UidlListing.end(),
-                     [](const TUidlListEntry& a, const TUidlListEntry& b) { return a.Number < b.Number; });
+                     [](const TListedUidl& a, const TListedUidl& b) { return a.Number < b.Number; });
 }
 
 std::string TCheckAccount::UidlOf(int number)
 {
     auto listed = std::lower_bound(UidlListing.begin(), UidlListing.end(), number,
-                                   [](const TUidlListEntry& entry, int n) { return entry.Number < n; });
+                                   [](const TListedUidl& entry, int n) { return entry.Number < n; });
     if (listed != UidlListing.end() && listed->Number == number)
-        return listed->Uidl;
+        return ListedUidlBytes.substr(listed->Offset, listed->Length);
     std::string uidl;
     for (int attempt = 0; attempt < 2 && uidl.empty(); ++attempt)
         if (!Pop3->Uidl(number, uidl))

@@ -175,8 +175,14 @@ private:
     std::unique_ptr<TPop3Client> Pop3;
     std::unique_ptr<TMailSender> Sender; // made on first need
 
-    // By message number, each number's entries in the order listed.
-    std::vector<TUidlListEntry> UidlListing;
+    // The UIDL listing by message number, each number's entries in the order listed;
+    // the UIDLs' bytes one after another, without a string each for many thousand.
+    struct TListedUidl {
+        int Number;
+        std::uint32_t Offset, Length; // in ListedUidlBytes
+    };
+    std::vector<TListedUidl> UidlListing;
+    std::string ListedUidlBytes;
     std::vector<std::pair<int, std::int64_t>> SizeListing; // number, size
     bool SizesListed = false;
     std::map<std::string, TRekill> RekillNumbers;

@@ -136,18 +136,20 @@ bool TPop3Client::Listing(const char* command, const std::function<void(std::str
 bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
 {
     entries.clear();
+    return UidlListing([&](int number, std::string_view uidl) { entries.push_back({number, std::string(uidl)}); });
+}
+
+bool TPop3Client::UidlListing(const std::function<void(int number, std::string_view uidl)>& each)
+{
     return Listing("UIDL", [&](std::string_view line) {
-        TUidlListEntry entry;
         std::size_t blank = line.find(' ');
         if (blank == std::string_view::npos) {
-            entry.Uidl = line;
-        } else {
-            std::int64_t n = 0;
-            entry.Number =
-                ParseInt64(line.substr(0, blank), n) && n > 0 && n <= 0x7fffffff ? static_cast<int>(n) : 0;
-            entry.Uidl = line.substr(blank + 1);
+            each(0, line);
+            return;
         }
-        entries.push_back(std::move(entry));
+        std::int64_t n = 0;
+        each(ParseInt64(line.substr(0, blank), n) && n > 0 && n <= 0x7fffffff ? static_cast<int>(n) : 0,
+             line.substr(blank + 1));
     });
 }
 

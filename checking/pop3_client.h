@@ -45,6 +45,8 @@ public:
     bool Stat(int& count, std::int64_t& size);
     // Fails when the server refuses the command (no UIDL support).
     bool UidlListing(std::vector<TUidlListEntry>& entries);
+    // The same, each entry handed over where it stands in the reply.
+    bool UidlListing(const std::function<void(int number, std::string_view uidl)>& each);
     // The text after the first blank of the reply (empty when there is none).
     bool Uidl(int number, std::string& uidl);
     bool List(int number, std::int64_t& size);
