@@ -115,7 +115,8 @@ printf '%-18s %10s %9s  %s\n' "run" "time (s)" "peak (MB)" "ratio"
 row() { # NAME FLOOR
   local peak=${memory[$1]:-}
   [[ $peak == 0 || -z $peak ]] && peak=-
-  printf '%-18s %10s %9s  %s\n' "$1" "${result[$1]}" "$peak" "$(bench_ratio "${result[$1]}" "${result[$2]}") (to $2)"
+  printf '%-18s %10s %9s  %s\n' "$1" "${result[$1]}" "$peak" \
+    "$(bench_ratio "${result[$1]}" "${result[$2]}") (to $2: ${result[$2]} s)"
 }
 row classify grep
 row "headers $n" "curl TOP $n"

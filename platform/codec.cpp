@@ -102,8 +102,9 @@ void KeepCharsetModulesLoaded()
             "ISO-8859-5", "ISO-8859-7", "ISO-8859-15", "KOI8-R",      "KOI8-U",      "CP1250",     "CP1251",
             "CP1252",     "UTF-7",      "UTF-16",      "UTF-32"};
         // Never closed: an open conversion is what keeps a module loaded.
+        static std::vector<iconv_t> held;
         for (const char* charset : kCharsets)
-            iconv_open("UTF-8", charset);
+            held.push_back(iconv_open("UTF-8", charset));
         return true;
     }();
     (void)kept;
