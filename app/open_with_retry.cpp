@@ -26,9 +26,8 @@ std::string LastingOpenFailure(const std::string& name, int error)
 {
     switch (error) {
     case ENOENT: {
-        std::string folder = std::filesystem::path(name).parent_path().string();
-        if (folder.empty())
-            folder = ".";
+        const std::string parent = std::filesystem::path(name).parent_path().string();
+        const std::string folder = parent.empty() ? std::string(".") : parent;
         std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec))
             return LoadNamedText("OpenFailedNoFolder");
