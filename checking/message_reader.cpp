@@ -9,6 +9,7 @@
 #include "storage/html_format_mail.h"
 #include "storage/message_record.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -88,8 +89,6 @@ bool NeedsDecoding(std::string_view field)
 // of its own, or a subject could forge a sender.
 std::string DecodedField(const std::string& field)
 {
-    if (!NeedsDecoding(field))
-        return field;
     std::string decoded = DecodeHeaderWords(field);
     std::string out;
     std::size_t pos = 0;
@@ -112,29 +111,43 @@ std::string DecodedField(const std::string& field)
 }
 
 // Header lines (LF or CR LF) as the record keeps them: CR LF separated, words decoded.
+// Built in place: only a field that needs decoding is copied out and back.
 std::string HeaderText(std::string_view headerLines)
 {
-    std::vector<std::string_view> lines;
-    Lines(headerLines, lines);
-    std::string out, field;
+    std::string out;
+    out.reserve(headerLines.size());
+    std::size_t fieldStart = std::string::npos;
     auto flush = [&] {
-        if (field.empty())
+        if (fieldStart == std::string::npos)
             return;
-        if (!out.empty())
-            out += "\r\n";
-        out += DecodedField(field);
-        field.clear();
+        if (NeedsDecoding(std::string_view(out).substr(fieldStart))) {
+            const std::string field = out.substr(fieldStart);
+            out.resize(fieldStart);
+            out += DecodedField(field);
+        }
+        fieldStart = std::string::npos;
     };
-    for (std::string_view line : lines) {
+    std::size_t pos = 0;
+    while (pos < headerLines.size()) {
+        std::size_t end = headerLines.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = headerLines.size();
+        std::string_view line = headerLines.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         if (line.empty())
             continue;
-        if ((line[0] == ' ' || line[0] == '\t') && !field.empty()) {
-            field += "\r\n";
-            field += line;
+        if ((line[0] == ' ' || line[0] == '\t') && fieldStart != std::string::npos) {
+            out += "\r\n";
+            out += line;
             continue;
         }
         flush();
-        field = line;
+        if (!out.empty())
+            out += "\r\n";
+        fieldStart = out.size();
+        out += line;
     }
     flush();
     return out;
@@ -158,6 +171,70 @@ void SplitMessage(std::string_view raw, std::string_view& header, std::string_vi
     }
     header = raw;
     body = std::string_view();
+}
+
+// "Name:" with a name of printable ASCII, as a header field starts.
+std::size_t FieldNameEnd(std::string_view line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos)
+        return std::string_view::npos;
+    for (unsigned char c : line.substr(0, colon))
+        if (c < 0x21 || c > 0x7E)
+            return std::string_view::npos;
+    return colon;
+}
+
+// A content field's value that starts with kind ("text/" …) and a subtype, and names no file.
+bool ValueIs(std::string_view value, std::string_view kind)
+{
+    const std::string lower = AnsiLowerCase(value);
+    const std::size_t start = lower.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || lower.compare(start, kind.size(), kind) != 0)
+        return false;
+    const std::size_t next = start + kind.size();
+    const bool more = kind.back() != '/' || (next < lower.size() && std::isalnum(static_cast<unsigned char>(lower[next])));
+    return more && lower.find("name") == std::string::npos;
+}
+
+// Whether the MIME parser would find nothing but an empty text in a header with nothing
+// after it (TOP n 0): every line a field or its continuation, the content text or
+// multipart and no file named. Anything else is left to the parser.
+bool HeaderHoldsNoPart(std::string_view header)
+{
+    if (header.find('\0') != std::string_view::npos)
+        return false;
+    std::string type, disposition;
+    int types = 0, dispositions = 0;
+    std::string* value = nullptr;
+    std::size_t pos = 0;
+    while (pos < header.size()) {
+        std::size_t end = header.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = header.size();
+        std::string_view line = header.substr(pos, end - pos);
+        if (pos > 0 && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+            if (value)
+                *value += line;
+            pos = end + 1;
+            continue;
+        }
+        pos = end + 1;
+        const std::size_t colon = FieldNameEnd(line);
+        if (colon == std::string_view::npos)
+            return false;
+        const std::string_view name = line.substr(0, colon);
+        value = AnsiSameText(name, "Content-Type")          ? (++types, &type)
+                : AnsiSameText(name, "Content-Disposition") ? (++dispositions, &disposition)
+                                                            : nullptr;
+        if (value)
+            value->assign(line.substr(colon + 1));
+    }
+    if (types > 1 || dispositions > 1)
+        return false;
+    if (types == 1 && !ValueIs(type, "text/") && !ValueIs(type, "multipart/"))
+        return false;
+    return dispositions == 0 || ValueIs(disposition, "inline");
 }
 
 std::uint8_t PriorityOf(const TMessageRecord& record)
@@ -324,6 +401,14 @@ bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::in
     record.SetUidl(uidl);
     record.PreferredTextPart = 0;
     record.ClearParts();
+
+    // A header alone is read without the parser, which would find an empty text and
+    // costs more than the rest of the message's reading.
+    if (rawBody.empty() && HeaderHoldsNoPart(rawHeader)) {
+        record.AddTextPart(TTextPartInfo());
+        record.PreferredTextPart = 1;
+        return true;
+    }
 
     // The parser reads the message where it stands: a copy would double what a large
     // message takes. The array only borrows the bytes and gives them back unfreed.

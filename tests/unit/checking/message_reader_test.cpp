@@ -311,6 +311,61 @@ TEST_F(MessageReaderTest, WithoutATextPartTheBodyIsTheText)
     EXPECT_EQ(html.PartContentType(html.TextParts()[0]), "text/html");
 }
 
+// A header alone (TOP n 0) is read without the MIME parser where the parser would find no
+// part: the record must be the one the parser makes of the same header with a blank body.
+TEST_F(MessageReaderTest, AHeaderAloneReadsAsWithTheParser)
+{
+    std::vector<std::string> headers = {
+        "Subject: plain\r\n\r\n",
+        "Content-Type: multipart/mixed\r\n\r\n",
+        "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n",
+        "Content-Type: TEXT/HTML;\r\n charset=gb2312\r\n\r\n",
+        "Content-Type:\r\n text/plain\r\n\r\n",
+        "Content-Type: text\r\n\r\n",
+        "Content-Type: text/\r\n\r\n",
+        "Content-Type: application/pdf\r\n\r\n",
+        "Content-Type: message/rfc822\r\n\r\n",
+        "Content-Type: text/plain; name=a.txt\r\n\r\n",
+        "Content-Type: text/plain\r\nContent-Type: image/gif\r\n\r\n",
+        "Content-Disposition: attachment\r\n\r\n",
+        "Content-Disposition: inline\r\n\r\n",
+        "Content-Disposition: inline; filename=x.txt\r\n\r\n",
+        "From abc@example.com Mon Jan  1 00:00:00 2024\r\nSubject: mbox\r\n\r\n",
+        "Subject: a\r\nno colon here\r\nContent-Type: image/png\r\n\r\n",
+        " Subject: leading blank\r\n\r\n",
+        "Subject : spaced\r\nContent-Type: image/png\r\n\r\n",
+        "Subject: lf only\nContent-Type: image/png\n\n",
+        "X\x01: control\r\n\r\n",
+        "Subject: \xC4\xE3\xBA\xC3 =?utf-8?B?5L2g5aW9?=\r\n\r\n",
+        std::string("Subject: nul\0x\r\nContent-Type: image/png\r\n\r\n", 43),
+        "Subject: no blank line\r\n",
+    };
+    for (const auto& entry : fs::directory_iterator(std::string(QUORVIX_TEST_DATA) + "/corpus")) {
+        const std::string raw = ReadFileBytes(entry.path().string());
+        std::size_t pos = 0;
+        while (pos < raw.size() && raw[pos] != '\n' && raw.compare(pos, 2, "\r\n") != 0)
+            pos = raw.find('\n', pos) == std::string::npos ? raw.size() : raw.find('\n', pos) + 1;
+        if (entry.path().extension() == ".eml" && pos < raw.size())
+            headers.push_back(raw.substr(0, raw.find('\n', pos) + 1));
+    }
+    ASSERT_GT(headers.size(), 120u);
+    for (const std::string& header : headers) {
+        const TMessageRecord alone = Read(header, ""), parsed = Read(header + "\r\n", "");
+        SCOPED_TRACE(header.substr(0, 80));
+        EXPECT_EQ(alone.HeaderText(), parsed.HeaderText());
+        EXPECT_EQ(alone.Priority, parsed.Priority);
+        EXPECT_EQ(alone.PreferredTextPart, parsed.PreferredTextPart);
+        ASSERT_EQ(alone.TextParts().size(), parsed.TextParts().size());
+        for (std::size_t i = 0; i < alone.TextParts().size(); ++i) {
+            EXPECT_EQ(alone.TextParts()[i].Header, parsed.TextParts()[i].Header);
+            EXPECT_EQ(alone.TextParts()[i].Text, parsed.TextParts()[i].Text);
+        }
+        ASSERT_EQ(alone.Attachments().size(), parsed.Attachments().size());
+        for (std::size_t i = 0; i < alone.Attachments().size(); ++i)
+            EXPECT_EQ(alone.Attachments()[i].Header, parsed.Attachments()[i].Header);
+    }
+}
+
 TEST_F(MessageReaderTest, DecodedHeaderWordsCannotAddHeaderFields)
 {
     TMessageRecord r = Read("From: stranger@spam.example\r\n"
