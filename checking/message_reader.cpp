@@ -9,6 +9,7 @@
 #include "storage/html_format_mail.h"
 #include "storage/message_record.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -185,6 +186,14 @@ std::size_t FieldNameEnd(std::string_view line)
     return colon;
 }
 
+bool MentionsContent(std::string_view line)
+{
+    constexpr std::string_view kContent = "content-";
+    return std::search(line.begin(), line.end(), kContent.begin(), kContent.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != line.end();
+}
+
 // A content field's value that starts with kind ("text/" …) and a subtype, and names no file.
 bool ValueIs(std::string_view value, std::string_view kind)
 {
@@ -198,8 +207,9 @@ bool ValueIs(std::string_view value, std::string_view kind)
 }
 
 // Whether the MIME parser would find nothing but an empty text in a header with nothing
-// after it (TOP n 0): every line a field or its continuation, the content text or
-// multipart and no file named. Anything else is left to the parser.
+// after it (TOP n 0): at most one content type, text or multipart, no attachment, no file
+// named, and no line that the parser might take for a content field but those. Anything
+// else is left to the parser.
 bool HeaderHoldsNoPart(std::string_view header)
 {
     if (header.find('\0') != std::string_view::npos)
@@ -212,17 +222,25 @@ bool HeaderHoldsNoPart(std::string_view header)
         std::size_t end = header.find('\n', pos);
         if (end == std::string_view::npos)
             end = header.size();
+        const bool first = pos == 0;
         std::string_view line = header.substr(pos, end - pos);
-        if (pos > 0 && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+        pos = end + 1;
+        if (!first && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
             if (value)
                 *value += line;
-            pos = end + 1;
+            else if (MentionsContent(line))
+                return false;
             continue;
         }
-        pos = end + 1;
         const std::size_t colon = FieldNameEnd(line);
-        if (colon == std::string_view::npos)
-            return false;
+        if (colon == std::string_view::npos) {
+            // The parser passes over a line that is no field (an mbox "From " line …);
+            // one it might take for a content field is left to it.
+            if (MentionsContent(line))
+                return false;
+            value = nullptr;
+            continue;
+        }
         const std::string_view name = line.substr(0, colon);
         value = AnsiSameText(name, "Content-Type")          ? (++types, &type)
                 : AnsiSameText(name, "Content-Disposition") ? (++dispositions, &disposition)
