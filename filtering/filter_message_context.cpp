@@ -65,25 +65,8 @@ void TAddressLists::Append(const TAddressLists& other)
 TFilterMessageContext::TFilterMessageContext(const TMessageRecord& message, std::int32_t defaultLookIn)
     : Record(&message), DefaultLookIn(defaultLookIn)
 {
-    const auto& names = LookInFieldNames();
-    for (int i = 0; i < kLookInFieldCount; ++i) {
-        TAddressLists& lists = FieldLists[static_cast<std::size_t>(i)];
-        std::vector<std::string>& whole = FieldAddresses[static_cast<std::size_t>(i)];
-        for (const std::string& address :
-             ExtractAddresses(kLookInFieldTypes[i], message.HeaderValue(names[static_cast<std::size_t>(i)]), true, true)) {
-            std::size_t at = address.find('@');
-            std::string user = at == std::string::npos ? std::string() : address.substr(0, at);
-            std::string domain = at == std::string::npos ? address : address.substr(at + 1);
-            lists.LowerUsers.push_back(AnsiLowerCase(user));
-            lists.LowerDomains.push_back(AnsiLowerCase(domain));
-            lists.Users.push_back(std::move(user));
-            lists.Domains.push_back(std::move(domain));
-            whole.push_back(AnsiLowerCase(address));
-        }
-    }
     Date = HeaderDate(message.HeaderValue("Date"));
     SubjectForms = FormsOf(message.Subject());
-    LowerHeader = AnsiLowerCase(message.HeaderText());
     // Rules test every part as received and, where the compressor takes the part's
     // type (it takes every type), its compressed text as well.
     for (const TTextPartInfo& part : message.TextParts()) {
@@ -98,7 +81,6 @@ TFilterMessageContext::TFilterMessageContext(const TMessageRecord& message, std:
         }
         Parts.push_back(std::move(variants));
     }
-    BuildLists(DefaultLookIn, DefaultLists);
 }
 
 int TFilterMessageContext::FieldIndex(std::int32_t lookInBit) const
@@ -109,18 +91,45 @@ int TFilterMessageContext::FieldIndex(std::int32_t lookInBit) const
     return -1;
 }
 
+void TFilterMessageContext::ReadField(int i) const
+{
+    if (FieldsRead & (1u << i))
+        return;
+    FieldsRead |= 1u << i;
+    const auto index = static_cast<std::size_t>(i);
+    TAddressLists& lists = FieldLists[index];
+    std::vector<std::string>& whole = FieldAddresses[index];
+    for (const std::string& address :
+         ExtractAddresses(kLookInFieldTypes[i], Record->HeaderValue(LookInFieldNames()[index]), true, true)) {
+        std::size_t at = address.find('@');
+        std::string user = at == std::string::npos ? std::string() : address.substr(0, at);
+        std::string domain = at == std::string::npos ? address : address.substr(at + 1);
+        lists.LowerUsers.push_back(AnsiLowerCase(user));
+        lists.LowerDomains.push_back(AnsiLowerCase(domain));
+        lists.Users.push_back(std::move(user));
+        lists.Domains.push_back(std::move(domain));
+        whole.push_back(AnsiLowerCase(address));
+    }
+}
+
 void TFilterMessageContext::BuildLists(std::int32_t lookIn, TAddressLists& lists) const
 {
     lists = TAddressLists();
     for (int i = 0; i < kLookInFieldCount; ++i)
-        if (lookIn & (1 << i))
+        if (lookIn & (1 << i)) {
+            ReadField(i);
             lists.Append(FieldLists[static_cast<std::size_t>(i)]);
+        }
 }
 
 const TAddressLists& TFilterMessageContext::AddressLists(std::int32_t lookIn)
 {
-    if (lookIn == DefaultLookIn)
+    if (lookIn == DefaultLookIn) {
+        if (!DefaultListsBuilt)
+            BuildLists(DefaultLookIn, DefaultLists);
+        DefaultListsBuilt = true;
         return DefaultLists;
+    }
     if (lookIn != OtherLookIn) {
         BuildLists(lookIn, OtherLists);
         OtherLookIn = lookIn;
@@ -132,14 +141,28 @@ const TAddressLists& TFilterMessageContext::FieldAddressLists(std::int32_t lookI
 {
     static const TAddressLists kNone;
     int i = FieldIndex(lookInBit);
-    return i < 0 ? kNone : FieldLists[static_cast<std::size_t>(i)];
+    if (i < 0)
+        return kNone;
+    ReadField(i);
+    return FieldLists[static_cast<std::size_t>(i)];
 }
 
 const std::vector<std::string>& TFilterMessageContext::LowerAddresses(std::int32_t lookInBit) const
 {
     static const std::vector<std::string> kNone;
     int i = FieldIndex(lookInBit);
-    return i < 0 ? kNone : FieldAddresses[static_cast<std::size_t>(i)];
+    if (i < 0)
+        return kNone;
+    ReadField(i);
+    return FieldAddresses[static_cast<std::size_t>(i)];
+}
+
+const std::string& TFilterMessageContext::LowerHeaderText() const
+{
+    if (!LowerHeaderMade)
+        LowerHeader = AnsiLowerCase(Record->HeaderText());
+    LowerHeaderMade = true;
+    return LowerHeader;
 }
 
 const TFilterTextForms& TFilterMessageContext::HeaderRuleValue(const std::string& name, bool addressesOnly)
@@ -164,9 +187,10 @@ const TFilterTextForms& TFilterMessageContext::HeaderRuleValue(const std::string
 
 bool TFilterMessageContext::HasHeaderLine(const std::string& name) const
 {
+    const std::string& header = LowerHeaderText();
     std::string start = AnsiLowerCase(name) + ":";
-    for (std::size_t at = LowerHeader.find(start); at != std::string::npos; at = LowerHeader.find(start, at + 1))
-        if (at == 0 || LowerHeader[at - 1] == '\n')
+    for (std::size_t at = header.find(start); at != std::string::npos; at = header.find(start, at + 1))
+        if (at == 0 || header[at - 1] == '\n')
             return true;
     return false;
 }

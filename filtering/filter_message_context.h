@@ -48,7 +48,8 @@ struct TAddressLists {
 };
 
 // One message prepared for the rules: every transformation a rule needs is made once
-// here, so that a rule only searches. Built for one classification on one thread.
+// here, the first time a rule asks for it, so that a rule only searches. Built for one
+// classification on one thread.
 class TFilterMessageContext {
 public:
     // defaultLookIn: the setting DefaultLookInConditionExtInfo, whose merged lists are
@@ -69,7 +70,7 @@ public:
 
     TDateTime MessageDate() const { return Date; }
     const TFilterTextForms& Subject() const { return SubjectForms; }
-    const std::string& LowerHeaderText() const { return LowerHeader; }
+    const std::string& LowerHeaderText() const;
     // Per text part of the message its variants (the text, and its other forms where
     // the part has them), each as received and lower-cased.
     const std::vector<std::vector<TFilterTextForms>>& TextParts() const { return Parts; }
@@ -82,18 +83,23 @@ public:
 
 private:
     int FieldIndex(std::int32_t lookInBit) const;
+    // Parses the addresses of the look-in field at index i, once.
+    void ReadField(int i) const;
     void BuildLists(std::int32_t lookIn, TAddressLists& lists) const;
 
     const TMessageRecord* Record;
-    std::array<TAddressLists, kLookInFieldCount> FieldLists;
-    std::array<std::vector<std::string>, kLookInFieldCount> FieldAddresses;
+    mutable std::array<TAddressLists, kLookInFieldCount> FieldLists;
+    mutable std::array<std::vector<std::string>, kLookInFieldCount> FieldAddresses;
+    mutable std::uint32_t FieldsRead = 0;
     std::int32_t DefaultLookIn;
+    bool DefaultListsBuilt = false;
     TAddressLists DefaultLists;
     std::int32_t OtherLookIn = -1;
     TAddressLists OtherLists;
     TDateTime Date = 0;
     TFilterTextForms SubjectForms;
-    std::string LowerHeader;
+    mutable std::string LowerHeader;
+    mutable bool LowerHeaderMade = false;
     std::vector<std::vector<TFilterTextForms>> Parts;
     std::map<std::pair<std::string, bool>, TFilterTextForms> HeaderValues;
 };
