@@ -29,6 +29,9 @@ constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
 // What a TOP reply is expected to take: the header and so much per line.
 constexpr std::int64_t kTopHeaderBytes = 64 * 1024;
 constexpr std::int64_t kTopLineBytes = 1024;
+// The next message's read goes to the server before this one is classified when its reply
+// is at most this large: another command first takes it in and holds it.
+constexpr std::int64_t kAheadBytes = 256 * 1024;
 // New messages go to the main thread in groups: so many, or so many bytes held, or the
 // oldest waiting so long (a slow server still shows each message soon).
 constexpr std::size_t kStoreGroupMessages = 64;
@@ -201,6 +204,7 @@ void TCheckAccount::OpenFiles()
 bool TCheckAccount::OpenPop3(bool statusTexts)
 {
     Pop3 = std::make_unique<TPop3Client>(Abort);
+    Pop3->SetReadingFlag(ReadingMessage);
     const int timeout = Account.General.Timeout * 1000;
     Pop3->Connection().SetProxy(Batch.MailProxy);
     Pop3->Connection().SetConnectTimeout(timeout);
@@ -229,6 +233,8 @@ bool TCheckAccount::OpenPop3(bool statusTexts)
         }
         return false;
     }
+    // Without it every message waits for the server in turn.
+    Pop3->AskCapabilities();
     return !(statusTexts ? CancelIfTerminating() : Terminating());
 }
 
@@ -290,13 +296,20 @@ void TCheckAccount::FillUidlListing()
                      [](const TListedUidl& a, const TListedUidl& b) { return a.Number < b.Number; });
 }
 
-std::string TCheckAccount::UidlOf(int number)
+std::string_view TCheckAccount::ListedUidl(int number) const
 {
     auto listed = std::lower_bound(UidlListing.begin(), UidlListing.end(), number,
                                    [](const TListedUidl& entry, int n) { return entry.Number < n; });
     if (listed != UidlListing.end() && listed->Number == number)
-        return ListedUidlBytes.substr(listed->Offset, listed->Length);
-    std::string uidl;
+        return std::string_view(ListedUidlBytes).substr(listed->Offset, listed->Length);
+    return {};
+}
+
+std::string TCheckAccount::UidlOf(int number)
+{
+    std::string uidl(ListedUidl(number));
+    if (!uidl.empty())
+        return uidl;
     for (int attempt = 0; attempt < 2 && uidl.empty(); ++attempt)
         if (!Pop3->Uidl(number, uidl))
             uidl.clear();
@@ -407,12 +420,62 @@ std::int64_t TCheckAccount::SizeOf(int number)
         else if (!Pop3->Connected())
             return -1;
     }
-    auto listed = std::lower_bound(SizeListing.begin(), SizeListing.end(), number,
-                                   [](const auto& entry, int n) { return entry.first < n; });
-    if (listed != SizeListing.end() && listed->first == number)
-        return listed->second;
+    const std::int64_t listed = ListedSize(number);
+    if (listed >= 0)
+        return listed;
     std::int64_t size = -1;
     return Pop3->List(number, size) ? size : -1;
+}
+
+std::int64_t TCheckAccount::ListedSize(int number) const
+{
+    auto listed = std::lower_bound(SizeListing.begin(), SizeListing.end(), number,
+                                   [](const auto& entry, int n) { return entry.first < n; });
+    return listed != SizeListing.end() && listed->first == number ? listed->second : -1;
+}
+
+TCheckAccount::TReadPlan TCheckAccount::PlanRead(std::int64_t listed, std::uint8_t readMode, std::int32_t lines) const
+{
+    TReadPlan plan;
+    plan.Whole = readMode == 3 ||
+                 (readMode == 0 && listed >= 0 && listed / 1024 <= Account.General.RetrieveAllInfoMaxKB);
+    // A message too large to hold is judged by its header and first lines; read whole it
+    // would fail at every check.
+    if (plan.Whole && listed > static_cast<std::int64_t>(kMaxMessageBytes)) {
+        plan.Whole = false;
+        plan.HeadOnly = true;
+        readMode = 1;
+        lines = Account.General.Lines;
+    }
+    if (plan.Whole) {
+        plan.Expected = listed;
+        return plan;
+    }
+    plan.Lines = readMode == 2 ? 0 : lines;
+    // Headers and the first lines: what they take, at most.
+    const std::int64_t firstLines = kTopHeaderBytes + std::int64_t(plan.Lines) * kTopLineBytes;
+    plan.Expected = listed < 0 ? firstLines : std::min(listed, firstLines);
+    return plan;
+}
+
+void TCheckAccount::ReadAhead(int number)
+{
+    if (number < 1 || !Pop3->Pipelining() || !SizesListed)
+        return;
+    // Only what the loop will read next, and small enough to be held when another
+    // command has to go first. A guess that fails costs the reply, nothing else.
+    const std::string_view uidl = ListedUidl(number);
+    const std::int64_t listed = ListedSize(number);
+    std::int32_t position;
+    std::uint16_t recipients;
+    if (uidl.empty() || listed < 0 || listed > kAheadBytes || Request.ClearServerInbox ||
+        Known.Find(std::string(uidl)) >= 0 || Request.FindKill(std::string(uidl), position, recipients) >= 0)
+        return;
+    const TReadPlan plan = PlanRead(listed, Account.General.ReadMode, Account.General.Lines);
+    if (plan.Whole)
+        Pop3->RetrieveAhead(number, kMaxMessageBytes, plan.Expected);
+    else
+        Pop3->TopAhead(number, plan.Lines, kMaxMessageBytes, plan.Expected);
 }
 
 bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size,
@@ -426,46 +489,30 @@ bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t 
         ++Results.ErrorCount;
     }
     size = listed < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(listed, INT32_MAX));
-    bool whole = readMode == 3;
-    if (readMode == 0)
-        whole = listed >= 0 && listed / 1024 <= Account.General.RetrieveAllInfoMaxKB;
-    // A message too large to hold is judged by its header and first lines; read whole it
-    // would fail at every check.
-    bool headOnly = whole && listed > static_cast<std::int64_t>(kMaxMessageBytes);
-    if (headOnly) {
-        whole = false;
-        readMode = 1;
-        lines = Account.General.Lines;
-    }
-    auto top = [&] {
-        // Headers and the first lines: what they take, at most.
-        const std::int64_t firstLines = kTopHeaderBytes + std::int64_t(readMode == 2 ? 0 : lines) * kTopLineBytes;
-        return Pop3->Top(number, readMode == 2 ? 0 : lines, kMaxMessageBytes, raw,
-                         listed < 0 ? firstLines : std::min(listed, firstLines));
-    };
+    TReadPlan plan = PlanRead(listed, readMode, lines);
+    auto top = [&] { return Pop3->Top(number, plan.Lines, kMaxMessageBytes, raw, plan.Expected); };
     // Set before the stop request is looked at, so that a stop either comes first or
     // finds the read going and cuts it short.
     ReadingMessage = true;
     bool read = false;
     if (Terminating()) {
         read = false;
-    } else if (whole) {
-        read = Pop3->Retrieve(number, kMaxMessageBytes, raw, listed);
+    } else if (plan.Whole) {
+        read = Pop3->Retrieve(number, kMaxMessageBytes, raw, plan.Expected);
         // The size was not listed, or listed short: the rest of the reply was dropped and
         // the session goes on.
         if (!read && Pop3->Error() == TMailError::TooLarge && Pop3->Connected() && !Terminating()) {
-            headOnly = true;
-            readMode = 1;
-            lines = Account.General.Lines;
+            plan = PlanRead(listed, 1, Account.General.Lines);
+            plan.HeadOnly = true;
             read = top();
         }
     } else {
         read = top();
     }
     ReadingMessage = false;
-    if (read && headOnly)
+    if (read && plan.HeadOnly)
         SetStatus(Text("CheckReadHeadOnly", {std::to_string(number), std::to_string(kMaxMessageBytes / (1024 * 1024)),
-                                             std::to_string(lines)}));
+                                             std::to_string(plan.Lines)}));
     return read;
 }
 
@@ -496,6 +543,7 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         ++Results.ErrorCount;
         return true;
     }
+    ReadAhead(number - 1);
     if (!Reader->Read(raw, uidl, size, Current)) {
         Unexpected(FormatText(LoadMessageText(1371), {AttachmentsFolder}));
         return false;

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -87,6 +88,20 @@ private:
     std::int64_t SizeOf(int number);
     // The message's UIDL from the listing or the single command; empty when there is none.
     std::string UidlOf(int number);
+    // From the listings alone: empty, and -1, when not listed.
+    std::string_view ListedUidl(int number) const;
+    std::int64_t ListedSize(int number) const;
+    // How a message of the listed size (-1: unknown) is read in a read mode.
+    struct TReadPlan {
+        bool Whole = false; // RETR, else TOP with Lines
+        bool HeadOnly = false; // whole asked for, but too large to hold
+        std::int32_t Lines = 0;
+        std::int64_t Expected = 0; // the reply's size, for its time limit
+    };
+    TReadPlan PlanRead(std::int64_t listed, std::uint8_t readMode, std::int32_t lines) const;
+    // Sends the read of the message the loop takes next, when the server takes pipelined
+    // commands, so that the server works on it while this one is classified.
+    void ReadAhead(int number);
     void RequestedKill(int number, const std::string& uidl, std::int64_t knownPosition);
     // The per-message work of reading, classifying, killing and storing. False when the
     // session cannot go on (an attachment could not be saved).

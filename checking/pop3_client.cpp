@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -64,6 +65,8 @@ bool TPop3Client::Connect(const std::string& host, int port, bool secure)
     LastError = TMailError::None;
     LastErrorText.clear();
     GreetingLine.clear();
+    PipeliningOffered = false;
+    Ahead.reset();
     bool implicitTls = secure && port == 995;
     if (!Link.Connect(host, port, implicitTls))
         return FailFromConnection();
@@ -191,19 +194,114 @@ bool TPop3Client::List(int number, std::int64_t& size)
     return true;
 }
 
+namespace {
+
+std::string TopCommand(int number, int lines)
+{
+    return "TOP " + std::to_string(number) + " " + std::to_string(lines);
+}
+
+std::string RetrieveCommand(int number)
+{
+    return "RETR " + std::to_string(number);
+}
+
+} // namespace
+
 bool TPop3Client::Top(int number, int lines, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes)
 {
-    text.clear();
-    std::string reply;
-    return Command("TOP " + std::to_string(number) + " " + std::to_string(lines), reply) &&
-           ReadMultiLine(maxBytes, expectedBytes, text);
+    return MessageCommand(TopCommand(number, lines), maxBytes, expectedBytes, text);
 }
 
 bool TPop3Client::Retrieve(int number, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes)
 {
+    return MessageCommand(RetrieveCommand(number), maxBytes, expectedBytes, text);
+}
+
+bool TPop3Client::TopAhead(int number, int lines, std::size_t maxBytes, std::int64_t expectedBytes)
+{
+    return SendAhead(TopCommand(number, lines), maxBytes, expectedBytes);
+}
+
+bool TPop3Client::RetrieveAhead(int number, std::size_t maxBytes, std::int64_t expectedBytes)
+{
+    return SendAhead(RetrieveCommand(number), maxBytes, expectedBytes);
+}
+
+bool TPop3Client::SendAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes)
+{
+    if (!PipeliningOffered || Ahead || !Link.Connected() || !Link.WriteLine(command))
+        return false;
+    Ahead.emplace();
+    Ahead->Command = std::move(command);
+    Ahead->MaxBytes = maxBytes;
+    Ahead->ExpectedBytes = expectedBytes;
+    return true;
+}
+
+bool TPop3Client::MessageCommand(const std::string& command, std::size_t maxBytes, std::int64_t expectedBytes,
+                                 std::string& text)
+{
     text.clear();
-    std::string reply;
-    return Command("RETR " + std::to_string(number), reply) && ReadMultiLine(maxBytes, expectedBytes, text);
+    if (Ahead && Ahead->Command != command) {
+        // Sent for a message that was not read after all.
+        if (!TakeAheadIn())
+            return FailFromConnection();
+        Ahead.reset();
+    }
+    if (Ahead) {
+        TAhead ahead = std::move(*Ahead);
+        Ahead.reset();
+        if (!ahead.Taken)
+            return ReadMessageReply(maxBytes, expectedBytes, text);
+        LastError = ahead.Error;
+        LastErrorText = std::move(ahead.ErrorText);
+        text = std::move(ahead.Text);
+        return LastError == TMailError::None;
+    }
+    LastError = TMailError::None;
+    LastErrorText.clear();
+    if (!Link.WriteLine(command))
+        return FailFromConnection();
+    return ReadMessageReply(maxBytes, expectedBytes, text);
+}
+
+bool TPop3Client::ReadMessageReply(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text)
+{
+    LastError = TMailError::None;
+    LastErrorText.clear();
+    // A caller that set the flag itself keeps it set.
+    const bool wasSet = Reading && Reading->exchange(true);
+    std::string line;
+    const bool read = ReadStatusLine(line) && ReadMultiLine(maxBytes, expectedBytes, text);
+    if (Reading && !wasSet)
+        *Reading = false;
+    return read;
+}
+
+bool TPop3Client::TakeAheadIn()
+{
+    if (!Ahead || Ahead->Taken)
+        return true;
+    TAhead& ahead = *Ahead;
+    ahead.Taken = true;
+    ReadMessageReply(ahead.MaxBytes, ahead.ExpectedBytes, ahead.Text);
+    ahead.Error = LastError;
+    ahead.ErrorText = LastErrorText;
+    return Link.Connected();
+}
+
+bool TPop3Client::AskCapabilities()
+{
+    PipeliningOffered = false;
+    bool pipelining = false;
+    const bool listed = Listing("CAPA", [&](std::string_view line) {
+        const std::string_view name = line.substr(0, line.find(' '));
+        pipelining = pipelining || (name.size() == 10 && std::equal(name.begin(), name.end(), "PIPELINING",
+                                                                    [](char a, char b) { return (a & ~0x20) == b; }));
+    });
+    PipeliningOffered = listed && pipelining;
+    return listed;
 }
 
 bool TPop3Client::Delete(int number)
@@ -215,14 +313,22 @@ bool TPop3Client::Delete(int number)
 bool TPop3Client::Quit()
 {
     std::string line;
-    const bool acknowledged =
-        Link.Connected() && Link.WriteLine("QUIT") && Link.ReadLine(line) && line.rfind("+OK", 0) == 0;
-    Link.Disconnect();
+    const bool acknowledged = Link.Connected() && TakeAheadIn() && Link.WriteLine("QUIT") && Link.ReadLine(line) &&
+                              line.rfind("+OK", 0) == 0;
+    Disconnect();
     return acknowledged;
+}
+
+void TPop3Client::Disconnect()
+{
+    Ahead.reset();
+    Link.Disconnect();
 }
 
 bool TPop3Client::Command(const std::string& command, std::string& reply)
 {
+    if (!TakeAheadIn())
+        return FailFromConnection();
     LastError = TMailError::None;
     LastErrorText.clear();
     if (!Link.WriteLine(command))

@@ -2,9 +2,11 @@
 #include "checking/abort_signal.h"
 #include "checking/mail_connection.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,7 @@ struct TUidlListEntry {
 
 // A POP3 (RFC 1939) client for a worker thread, using only the commands a check needs:
 // USER/PASS or APOP, STAT, UIDL, LIST (all or n), TOP n L, RETR n, DELE n, QUIT (and STLS to turn
-// TLS on). Every call blocks; each returns false on failure and leaves Error and
+// TLS on, CAPA to learn whether the server takes pipelined commands). Every call blocks; each returns false on failure and leaves Error and
 // ErrorText (the reason in our own words, with the server's -ERR line after them). A refused command
 // (Error Reply, TooLarge) keeps the session; any other failure has closed it, so every
 // later command fails at once with Closed. Passwords never appear in any text.
@@ -62,10 +64,24 @@ public:
     bool Top(int number, int lines, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes = 0);
     bool Retrieve(int number, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes = 0);
     bool Delete(int number);
+
+    // CAPA: whether the server takes pipelined commands (RFC 2449). A refusal leaves the
+    // session as it was, without pipelining.
+    bool AskCapabilities();
+    bool Pipelining() const { return PipeliningOffered; }
+    // With pipelining, sends the Top or Retrieve with these arguments before its turn, so
+    // that the server works on it meanwhile; that call then only reads the reply. Another
+    // command first takes the reply in and keeps it for that call; a Top or Retrieve with
+    // other arguments drops it. One at a time: false when nothing was sent.
+    bool TopAhead(int number, int lines, std::size_t maxBytes, std::int64_t expectedBytes);
+    bool RetrieveAhead(int number, std::size_t maxBytes, std::int64_t expectedBytes);
+    // Set while the reply of a Top or Retrieve is read, one sent ahead included, for a
+    // stop that cuts such a read short. The flag must outlive the client.
+    void SetReadingFlag(std::atomic<bool>& flag) { Reading = &flag; }
     // QUIT (which commits the deletions) and disconnect; true when the server
     // acknowledged it, so the deletions took effect.
     bool Quit();
-    void Disconnect() { Link.Disconnect(); }
+    void Disconnect();
     bool Connected() const { return Link.Connected(); }
 
     TMailError Error() const { return LastError; }
@@ -77,6 +93,15 @@ private:
     // One status line; false unless it starts with "+OK".
     bool ReadStatusLine(std::string& line);
     bool ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
+    // A Top or Retrieve: its reply, from ahead when it was sent ahead.
+    bool MessageCommand(const std::string& command, std::size_t maxBytes, std::int64_t expectedBytes,
+                        std::string& text);
+    // The status line and the lines of a message reply, the reading flag set meanwhile.
+    bool ReadMessageReply(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
+    bool SendAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes);
+    // Reads the reply sent ahead, if it is still due, and keeps it. False when the
+    // connection failed meanwhile.
+    bool TakeAheadIn();
     // A listing's command (UIDL, LIST) and each of its lines, read where they stand.
     bool Listing(const char* command, const std::function<void(std::string_view line)>& each);
     bool Fail(TMailError error, const std::string& text);
@@ -86,4 +111,17 @@ private:
     std::string GreetingLine;
     TMailError LastError = TMailError::None;
     std::string LastErrorText;
+    bool PipeliningOffered = false;
+    std::atomic<bool>* Reading = nullptr;
+
+    struct TAhead {
+        std::string Command;
+        std::size_t MaxBytes = 0;
+        std::int64_t ExpectedBytes = 0;
+        bool Taken = false; // the reply is in: the result below
+        TMailError Error = TMailError::None;
+        std::string ErrorText;
+        std::string Text;
+    };
+    std::optional<TAhead> Ahead;
 };
