@@ -25,16 +25,18 @@ const char* const kMessages[] = {"0001.eml", "0027.eml"};
 const char kKilledUidl[] = "uid-2";
 
 // A home with the account and the kill rule, and a scripted server that drops the
-// connection at the dropAt-th command it receives (0: never).
+// connection at the dropAt-th command it receives (0: never), taking pipelined commands
+// or not.
 class TCheckSetUp {
 public:
-    explicit TCheckSetUp(int dropAt)
+    TCheckSetUp(int dropAt, bool pipelining)
     {
         std::string messages;
         for (const char* m : kMessages)
             messages += std::string(messages.empty() ? "" : ", ") + "\"" + Pop3TestMessage(m) + "\"";
         WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [" + messages +
-                                              "], \"list_listing\": true, \"drop_at\": " +
+                                              "], \"list_listing\": true, \"pipelining\": " +
+                                              (pipelining ? "true" : "false") + ", \"drop_at\": " +
                                               std::to_string(dropAt) + "}");
         Port = FreePort();
         Server = std::make_unique<TTestServer>("pop3-scripted.sh",
@@ -81,25 +83,33 @@ void ExpectOpensWithoutRebuild(const std::string& path)
 }
 
 // The commands of a clean check, as the server logged them.
-std::vector<std::string> CleanSession()
+std::vector<std::string> CleanSession(bool pipelining)
 {
-    TCheckSetUp clean(0);
+    TCheckSetUp clean(0, pipelining);
     EXPECT_TRUE(clean.Ready) << clean.Server->Output();
     TRunResult run = clean.Cli({"check"});
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     return clean.Commands();
 }
 
+// With pipelining the next message's read is sent before the kill of the one before.
+class CheckFaultInjection : public ::testing::TestWithParam<bool> {};
+
 } // namespace
 
-TEST(CheckFaultInjection, EveryDroppedStepThenACleanCheckStoresEachMessageOnce)
+INSTANTIATE_TEST_SUITE_P(Pipelining, CheckFaultInjection, ::testing::Bool());
+
+TEST_P(CheckFaultInjection, EveryDroppedStepThenACleanCheckStoresEachMessageOnce)
 {
-    std::vector<std::string> session = CleanSession();
+    std::vector<std::string> session = CleanSession(GetParam());
     ASSERT_GE(session.size(), 8u); // USER, PASS, STAT, UIDL, two reads, DELE, QUIT at least
+    auto at = [&](const char* command) { return std::find(session.begin(), session.end(), command); };
+    ASSERT_NE(at("DELE 2"), session.end());
+    EXPECT_EQ(at("RETR 1") < at("DELE 2"), GetParam()); // the read sent ahead
 
     for (std::size_t step = 1; step <= session.size(); ++step) {
         SCOPED_TRACE("connection dropped at " + session[step - 1] + " (command " + std::to_string(step) + ")");
-        TCheckSetUp setUp(static_cast<int>(step));
+        TCheckSetUp setUp(static_cast<int>(step), GetParam());
         ASSERT_TRUE(setUp.Ready) << setUp.Server->Output();
         setUp.Cli({"check"});
         TRunResult clean = setUp.Cli({"check"});
@@ -146,15 +156,15 @@ TEST(CheckFaultInjection, EveryDroppedStepThenACleanCheckStoresEachMessageOnce)
 // A DELE that the server acknowledged takes effect only at QUIT; when the session ends
 // before that, the server keeps the message, and the check deletes it again in a second
 // session.
-TEST(CheckFaultInjection, KillOfADroppedSessionIsDoneAgain)
+TEST_P(CheckFaultInjection, KillOfADroppedSessionIsDoneAgain)
 {
-    std::vector<std::string> session = CleanSession();
+    std::vector<std::string> session = CleanSession(GetParam());
     auto dele = std::find(session.begin(), session.end(), "DELE 2");
     ASSERT_NE(dele, session.end());
 
     for (auto step = static_cast<std::size_t>(dele - session.begin()) + 2; step <= session.size(); ++step) {
         SCOPED_TRACE("connection dropped at " + session[step - 1] + " (command " + std::to_string(step) + ")");
-        TCheckSetUp setUp(static_cast<int>(step));
+        TCheckSetUp setUp(static_cast<int>(step), GetParam());
         ASSERT_TRUE(setUp.Ready) << setUp.Server->Output();
         setUp.Cli({"check"});
         setUp.Cli({"check"});

@@ -18,14 +18,14 @@ namespace {
 class THostileSetUp {
 public:
     // rule: the scripted server's rule for RETR 2; timeout: the account's, in seconds.
-    // second: message 2's file, else a corpus message.
-    THostileSetUp(const std::string& rule, int timeout, const std::string& second = "")
+    // second: message 2's file, else a corpus message; extra: more members of the config.
+    THostileSetUp(const std::string& rule, int timeout, const std::string& second = "", const std::string& extra = "")
     {
         WriteFileBytes(Home("pop3.json"), "{\"user\": \"bob\", \"password\": \"secret\", \"messages\": [\"" +
                                               Pop3TestMessage("0001.eml") + "\", \"" +
                                               (second.empty() ? Pop3TestMessage("0002.eml") : second) +
                                               "\", \"" + Pop3TestMessage("0027.eml") + "\"], \"rules\": [" + rule +
-                                              "]}");
+                                              "]" + extra + "}");
         const int port = FreePort();
         Server = std::make_unique<TTestServer>("pop3-scripted.sh",
                                                std::vector<std::string>{std::to_string(port), Home("pop3.json")});
@@ -126,6 +126,27 @@ TEST(CheckHostileServer, CtrlCStopsAReadThatWouldTakeLong)
     EXPECT_EQ(check.ExitCode, 1) << check.Out << check.Err;
     EXPECT_NE(check.Out.find("用户取消检查"), std::string::npos) << check.Out;
     EXPECT_EQ(setUp.StoredUidls(), std::vector<std::string>{"uid-3"});
+}
+
+// The same with the read sent ahead, before the kill of message 3 that takes its reply in.
+TEST(CheckHostileServer, CtrlCStopsAReadSentAheadThatAnotherCommandWaitsFor)
+{
+    THostileSetUp setUp(R"({"command": "RETR 2", "action": "trickle", "interval": 1})", 60, "",
+                        R"(, "pipelining": true, "list_listing": true)");
+    ASSERT_TRUE(setUp.Ready) << setUp.Server->Output();
+    ASSERT_EQ(setUp.Cli({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
+                         "jbshvnthwigaf", "--action", "3"}).ExitCode,
+              0);
+    const std::string script = "\"$0\" --home \"$1\" check & pid=$!; "
+                               "until grep -q '^RETR 2$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
+                               "sleep 2; kill -INT $pid; "
+                               "for i in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+                               "kill -KILL $pid 2>/dev/null; wait $pid";
+    TRunResult check = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, setUp.Home.Folder(), setUp.Home("commands.log")});
+    EXPECT_EQ(check.ExitCode, 1) << check.Out << check.Err;
+    // The kill was under way, waiting for the reply sent ahead, when the stop came.
+    EXPECT_LT(check.Out.find("Work\t正杀除第 3 封邮件..."), check.Out.find("用户取消检查")) << check.Out;
+    EXPECT_EQ(check.Out.find("正读取第 2 封邮件信息"), std::string::npos) << check.Out;
 }
 
 // A message too large to hold, its size listed or not: judged by its header and first

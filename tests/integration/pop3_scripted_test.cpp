@@ -103,6 +103,57 @@ TEST_F(Pop3Scripted, SizeListingMatchesTheSingleForm)
     EXPECT_EQ(sizes.back().first, 3);
 }
 
+// A read sent ahead: its reply is what the same call would read, held over a command
+// that comes first, dropped when another read comes, refused replies included.
+TEST_F(Pop3Scripted, ReadsSentAheadGiveTheirOwnReplies)
+{
+    StartServer(R"("pipelining": true, "rules": [{"command": "TOP 3 0", "action": "err"}])");
+    auto pop3 = LoggedIn();
+    ASSERT_TRUE(pop3->AskCapabilities()) << pop3->ErrorText();
+    ASSERT_TRUE(pop3->Pipelining());
+    std::string expected, text;
+    ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, expected)) << pop3->ErrorText();
+
+    // Read at its turn; a second one waits for the first to be read.
+    ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
+    EXPECT_FALSE(pop3->TopAhead(1, 0, 1 << 20, 0));
+    ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
+    EXPECT_EQ(text, expected);
+
+    // Held while another command goes first.
+    ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
+    ASSERT_TRUE(pop3->Delete(1)) << pop3->ErrorText();
+    ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
+    EXPECT_EQ(text, expected);
+
+    // A refusal, held as well, keeps the session.
+    ASSERT_TRUE(pop3->TopAhead(3, 0, 1 << 20, 0));
+    std::int64_t size = 0;
+    ASSERT_TRUE(pop3->List(2, size)) << pop3->ErrorText();
+    EXPECT_FALSE(pop3->Top(3, 0, 1 << 20, text));
+    EXPECT_EQ(pop3->Error(), TMailError::Reply);
+
+    // Not read after all: another read drops it.
+    ASSERT_TRUE(pop3->TopAhead(2, 0, 1 << 20, 0));
+    ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
+    EXPECT_EQ(text, expected);
+
+    // QUIT after a read still due.
+    ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
+    EXPECT_TRUE(pop3->Quit());
+    EXPECT_EQ(Commands().substr(Commands().rfind("RETR 2\n")), "RETR 2\nQUIT\n");
+}
+
+TEST_F(Pop3Scripted, NothingIsSentAheadWithoutPipelining)
+{
+    StartServer("");
+    auto pop3 = LoggedIn();
+    EXPECT_FALSE(pop3->AskCapabilities());
+    EXPECT_TRUE(pop3->Connected());
+    EXPECT_FALSE(pop3->TopAhead(1, 0, 1 << 20, 0));
+    EXPECT_EQ(Commands().find("TOP"), std::string::npos);
+}
+
 TEST_F(Pop3Scripted, RefusedCommandsKeepTheSession)
 {
     StartServer(R"("rules": [{"command": "RETR 2", "action": "err"}, {"command": "LIST 1", "action": "err"},

@@ -9,6 +9,8 @@ commands.log beside the config). The config:
   uidl_listing         false: "UIDL" without argument gets -ERR (the single form works)
   list_listing         true: "LIST" without argument lists every size (else -ERR, so that
                        rules can name "LIST n")
+  pipelining           true: "CAPA" lists PIPELINING (else -ERR); commands are always read
+                       one line at a time, so a client may send the next before a reply
   rules                list of {"command": C, "action": A, "times": N, "bytes": B}:
                        C is a whole command line ("RETR 2") or a bare verb ("PASS");
                        A is "err" (-ERR), "drop" (+OK and B bytes of the reply, then the
@@ -180,6 +182,11 @@ class Handler(socketserver.StreamRequestHandler):
                         blank = lines.index(b"") if b"" in lines else len(lines)
                         lines = lines[: blank + 1 + int(parts[1])]
                     reply = b"+OK\r\n" + self.multi(lines)
+            elif verb == "CAPA":
+                if not config.get("pipelining", False):
+                    reply = "-ERR unknown command"
+                else:
+                    reply = b"+OK\r\n" + self.multi([b"TOP", b"UIDL", b"USER", b"PIPELINING"])
             elif verb == "DELE":
                 found = self.message(arg, marked)
                 if found:
