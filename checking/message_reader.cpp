@@ -94,9 +94,10 @@ std::string DecodedField(const std::string& field)
     std::string out;
     std::size_t pos = 0;
     while (pos <= decoded.size()) {
-        std::size_t end = decoded.find_first_of("\r\n", pos);
-        if (end == std::string::npos)
-            end = decoded.size();
+        // By hand: find_first_of calls memchr on the two characters for every byte.
+        std::size_t end = pos;
+        while (end < decoded.size() && decoded[end] != '\r' && decoded[end] != '\n')
+            ++end;
         std::string_view line = std::string_view(decoded).substr(pos, end - pos);
         if (!line.empty() || pos == 0) {
             if (pos > 0) {
@@ -217,6 +218,7 @@ bool HeaderHoldsNoPart(std::string_view header)
     std::string type, disposition;
     int types = 0, dispositions = 0;
     std::string* value = nullptr;
+    bool inField = false; // the last line not a continuation started a field
     std::size_t pos = 0;
     while (pos < header.size()) {
         std::size_t end = header.find('\n', pos);
@@ -228,12 +230,13 @@ bool HeaderHoldsNoPart(std::string_view header)
         if (!first && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
             if (value)
                 *value += line;
-            else if (MentionsContent(line))
+            else if (!inField && MentionsContent(line))
                 return false;
             continue;
         }
         const std::size_t colon = FieldNameEnd(line);
-        if (colon == std::string_view::npos) {
+        inField = colon != std::string_view::npos;
+        if (!inField) {
             // The parser passes over a line that is no field (an mbox "From " line …);
             // one it might take for a content field is left to it.
             if (MentionsContent(line))

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         return Usage();
 
     MarkMainThread();
-    ReturnLargeBlocksWhenFreed();
+    ConfigureAllocator();
     SetUpAppInfo(CurrentExecutablePath(), ResolveHomeFolder(home, CurrentExecutablePath()));
     SetFatalErrorHandler([](const std::string& text) { std::cerr << CodePageToUtf8(text) << std::endl; });
 

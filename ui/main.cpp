@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     std::string exe = CurrentExecutablePath();
     SetUpAppInfo(exe, ResolveHomeFolder(HomeArgument(argc, argv), exe));
     MarkMainThread();
-    ReturnLargeBlocksWhenFreed();
+    ConfigureAllocator();
     TQuorvixApplication app(argc, argv);
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
