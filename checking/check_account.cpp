@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -29,8 +30,8 @@ constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
 // What a TOP reply is expected to take: the header and so much per line.
 constexpr std::int64_t kTopHeaderBytes = 64 * 1024;
 constexpr std::int64_t kTopLineBytes = 1024;
-// The next message's read goes to the server before this one is classified when its reply
-// is at most this large: another command first takes it in and holds it.
+// The next messages' reads go to the server before this one is classified when their
+// replies are at most this large: another command first takes them in and holds them.
 constexpr std::int64_t kAheadBytes = 256 * 1024;
 // New messages go to the main thread in groups: so many, or so many bytes held, or the
 // oldest waiting so long (a slow server still shows each message soon).
@@ -278,6 +279,7 @@ int TCheckAccount::CountMessages()
 
 void TCheckAccount::FillUidlListing()
 {
+    NextAhead = std::numeric_limits<int>::max();
     UidlListing.clear();
     SizeListing.clear();
     SizesListed = false;
@@ -460,22 +462,24 @@ TCheckAccount::TReadPlan TCheckAccount::PlanRead(std::int64_t listed, std::uint8
 
 void TCheckAccount::ReadAhead(int number)
 {
-    if (number < 1 || !Pop3->Pipelining() || !SizesListed)
+    if (!Pop3->Pipelining() || !SizesListed)
         return;
     // Only what the loop will read next, and small enough to be held when another
     // command has to go first. A guess that fails costs the reply, nothing else.
-    const std::string_view uidl = ListedUidl(number);
-    const std::int64_t listed = ListedSize(number);
-    std::int32_t position;
-    std::uint16_t recipients;
-    if (uidl.empty() || listed < 0 || listed > kAheadBytes || Request.ClearServerInbox ||
-        Known.Find(std::string(uidl)) >= 0 || Request.FindKill(std::string(uidl), position, recipients) >= 0)
-        return;
-    const TReadPlan plan = PlanRead(listed, Account.General.ReadMode, Account.General.Lines);
-    if (plan.Whole)
-        Pop3->RetrieveAhead(number, kMaxMessageBytes, plan.Expected);
-    else
-        Pop3->TopAhead(number, plan.Lines, kMaxMessageBytes, plan.Expected);
+    NextAhead = std::min(NextAhead, number - 1);
+    for (; NextAhead >= 1 && NextAhead >= number - static_cast<int>(TPop3Client::kMaxAhead); --NextAhead) {
+        const std::string_view uidl = ListedUidl(NextAhead);
+        const std::int64_t listed = ListedSize(NextAhead);
+        std::int32_t position;
+        std::uint16_t recipients;
+        if (uidl.empty() || listed < 0 || listed > kAheadBytes || Request.ClearServerInbox ||
+            Known.Find(std::string(uidl)) >= 0 || Request.FindKill(std::string(uidl), position, recipients) >= 0)
+            continue;
+        const TReadPlan plan = PlanRead(listed, Account.General.ReadMode, Account.General.Lines);
+        if (!(plan.Whole ? Pop3->RetrieveAhead(NextAhead, kMaxMessageBytes, plan.Expected)
+                         : Pop3->TopAhead(NextAhead, plan.Lines, kMaxMessageBytes, plan.Expected)))
+            return;
+    }
 }
 
 bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size,
@@ -543,7 +547,7 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         ++Results.ErrorCount;
         return true;
     }
-    ReadAhead(number - 1);
+    ReadAhead(number);
     if (!Reader->Read(raw, uidl, size, Current)) {
         Unexpected(FormatText(LoadMessageText(1371), {AttachmentsFolder}));
         return false;

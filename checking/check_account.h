@@ -99,8 +99,8 @@ private:
         std::int64_t Expected = 0; // the reply's size, for its time limit
     };
     TReadPlan PlanRead(std::int64_t listed, std::uint8_t readMode, std::int32_t lines) const;
-    // Sends the read of the message the loop takes next, when the server takes pipelined
-    // commands, so that the server works on it while this one is classified.
+    // Sends the reads of the messages the loop takes next, when the server takes
+    // pipelined commands, so that the server works on them while this one is classified.
     void ReadAhead(int number);
     void RequestedKill(int number, const std::string& uidl, std::int64_t knownPosition);
     // The per-message work of reading, classifying, killing and storing. False when the
@@ -200,6 +200,7 @@ private:
     std::string ListedUidlBytes;
     std::vector<std::pair<int, std::int64_t>> SizeListing; // number, size
     bool SizesListed = false;
+    int NextAhead = 0; // the highest number not yet sent ahead or passed over
     std::map<std::string, TRekill> RekillNumbers;
     std::vector<std::pair<int, std::string>> Deleted; // number and UIDL
     TCheckAccountParas RekillRequest;

@@ -66,7 +66,7 @@ bool TPop3Client::Connect(const std::string& host, int port, bool secure)
     LastErrorText.clear();
     GreetingLine.clear();
     PipeliningOffered = false;
-    Ahead.reset();
+    Ahead.clear();
     bool implicitTls = secure && port == 995;
     if (!Link.Connect(host, port, implicitTls))
         return FailFromConnection();
@@ -230,12 +230,12 @@ bool TPop3Client::RetrieveAhead(int number, std::size_t maxBytes, std::int64_t e
 
 bool TPop3Client::SendAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes)
 {
-    if (!PipeliningOffered || Ahead || !Link.Connected() || !Link.WriteLine(command))
+    if (!PipeliningOffered || Ahead.size() >= kMaxAhead || !Link.Connected() || !Link.WriteLine(command))
         return false;
-    Ahead.emplace();
-    Ahead->Command = std::move(command);
-    Ahead->MaxBytes = maxBytes;
-    Ahead->ExpectedBytes = expectedBytes;
+    TAhead& ahead = Ahead.emplace_back();
+    ahead.Command = std::move(command);
+    ahead.MaxBytes = maxBytes;
+    ahead.ExpectedBytes = expectedBytes;
     return true;
 }
 
@@ -243,15 +243,19 @@ bool TPop3Client::MessageCommand(const std::string& command, std::size_t maxByte
                                  std::string& text)
 {
     text.clear();
-    if (Ahead && Ahead->Command != command) {
-        // Sent for a message that was not read after all.
+    const auto sent = std::find_if(Ahead.begin(), Ahead.end(), [&](const TAhead& a) { return a.Command == command; });
+    if (sent == Ahead.end()) {
         if (!TakeAheadIn())
             return FailFromConnection();
-        Ahead.reset();
-    }
-    if (Ahead) {
-        TAhead ahead = std::move(*Ahead);
-        Ahead.reset();
+    } else {
+        // The reads sent before it were for messages not read after all.
+        while (Ahead.front().Command != command) {
+            if (!Ahead.front().Taken)
+                ReadMessageReply(Ahead.front().MaxBytes, Ahead.front().ExpectedBytes, text);
+            Ahead.pop_front();
+        }
+        TAhead ahead = std::move(Ahead.front());
+        Ahead.pop_front();
         if (!ahead.Taken)
             return ReadMessageReply(maxBytes, expectedBytes, text);
         LastError = ahead.Error;
@@ -281,14 +285,15 @@ bool TPop3Client::ReadMessageReply(std::size_t maxBytes, std::int64_t expectedBy
 
 bool TPop3Client::TakeAheadIn()
 {
-    if (!Ahead || Ahead->Taken)
-        return true;
-    TAhead& ahead = *Ahead;
-    ahead.Taken = true;
-    ReadMessageReply(ahead.MaxBytes, ahead.ExpectedBytes, ahead.Text);
-    ahead.Error = LastError;
-    ahead.ErrorText = LastErrorText;
-    return Link.Connected();
+    bool read = false;
+    for (TAhead& ahead : Ahead)
+        if (!ahead.Taken) {
+            ahead.Taken = read = true;
+            ReadMessageReply(ahead.MaxBytes, ahead.ExpectedBytes, ahead.Text);
+            ahead.Error = LastError;
+            ahead.ErrorText = LastErrorText;
+        }
+    return !read || Link.Connected();
 }
 
 bool TPop3Client::AskCapabilities()
@@ -321,7 +326,7 @@ bool TPop3Client::Quit()
 
 void TPop3Client::Disconnect()
 {
-    Ahead.reset();
+    Ahead.clear();
     Link.Disconnect();
 }
 

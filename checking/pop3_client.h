@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +70,10 @@ public:
     bool AskCapabilities();
     bool Pipelining() const { return PipeliningOffered; }
     // With pipelining, sends the Top or Retrieve with these arguments before its turn, so
-    // that the server works on it meanwhile; that call then only reads the reply. Another
-    // command first takes the reply in and keeps it for that call; a Top or Retrieve with
-    // other arguments drops it. One at a time: false when nothing was sent.
+    // that the server works on it meanwhile; that call then only reads the reply, dropping
+    // the replies of reads sent before it. Any other command first takes the replies in and
+    // keeps them for their calls. At most kMaxAhead at a time: false when nothing was sent.
+    static constexpr std::size_t kMaxAhead = 2;
     bool TopAhead(int number, int lines, std::size_t maxBytes, std::int64_t expectedBytes);
     bool RetrieveAhead(int number, std::size_t maxBytes, std::int64_t expectedBytes);
     // Set while the reply of a Top or Retrieve is read, one sent ahead included, for a
@@ -99,7 +100,7 @@ private:
     // The status line and the lines of a message reply, the reading flag set meanwhile.
     bool ReadMessageReply(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
     bool SendAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes);
-    // Reads the reply sent ahead, if it is still due, and keeps it. False when the
+    // Reads the replies sent ahead that are still due and keeps them. False when the
     // connection failed meanwhile.
     bool TakeAheadIn();
     // A listing's command (UIDL, LIST) and each of its lines, read where they stand.
@@ -123,5 +124,5 @@ private:
         std::string ErrorText;
         std::string Text;
     };
-    std::optional<TAhead> Ahead;
+    std::deque<TAhead> Ahead; // in the order sent
 };

@@ -114,11 +114,15 @@ TEST_F(Pop3Scripted, ReadsSentAheadGiveTheirOwnReplies)
     std::string expected, text;
     ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, expected)) << pop3->ErrorText();
 
-    // Read at its turn; a second one waits for the first to be read.
+    // Read at their turn; a third one waits for the first to be read.
     ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
-    EXPECT_FALSE(pop3->TopAhead(1, 0, 1 << 20, 0));
+    ASSERT_TRUE(pop3->TopAhead(1, 0, 1 << 20, 0));
+    EXPECT_FALSE(pop3->TopAhead(3, 0, 1 << 20, 0));
     ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
     EXPECT_EQ(text, expected);
+    std::string header;
+    ASSERT_TRUE(pop3->Top(1, 0, 1 << 20, header)) << pop3->ErrorText();
+    EXPECT_EQ(header.substr(0, 5), "From ");
 
     // Held while another command goes first.
     ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
@@ -133,10 +137,16 @@ TEST_F(Pop3Scripted, ReadsSentAheadGiveTheirOwnReplies)
     EXPECT_FALSE(pop3->Top(3, 0, 1 << 20, text));
     EXPECT_EQ(pop3->Error(), TMailError::Reply);
 
-    // Not read after all: another read drops it.
+    // Not read after all: a later read sent ahead drops it, a read not sent holds it.
+    ASSERT_TRUE(pop3->TopAhead(2, 0, 1 << 20, 0));
+    ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
+    ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
+    EXPECT_EQ(text, expected);
     ASSERT_TRUE(pop3->TopAhead(2, 0, 1 << 20, 0));
     ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
     EXPECT_EQ(text, expected);
+    ASSERT_TRUE(pop3->Top(2, 0, 1 << 20, header)) << pop3->ErrorText();
+    EXPECT_EQ(expected.rfind(header.substr(0, header.size() - 2), 0), 0u);
 
     // QUIT after a read still due.
     ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
