@@ -258,6 +258,11 @@ bool HeaderHoldsNoPart(std::string_view header)
     return dispositions == 0 || ValueIs(disposition, "inline");
 }
 
+bool NameStartsWith(std::string_view name, std::string_view start)
+{
+    return name.size() >= start.size() && AnsiSameText(name.substr(0, start.size()), start);
+}
+
 std::uint8_t PriorityOf(const TMessageRecord& record)
 {
     // "X-Priority: 1 (Highest)" … "5 (Lowest)".
@@ -396,8 +401,45 @@ struct TGiveBack {
         g_byte_array_unref(array);
     }
 };
+using TBorrowed = std::unique_ptr<GByteArray, TGiveBack>;
+
+// A stream over bytes that stay where they are: a copy would double what a large message
+// takes. The array only borrows them; it must outlive every object made from the stream.
+TGObject<GMimeStream> BorrowingStream(std::string_view bytes, TBorrowed& array)
+{
+    array.reset(g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.data())), bytes.size()));
+    TGObject<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array.get()));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+    return stream;
+}
 
 } // namespace
+
+std::string MimeHeaderLines(std::string_view header)
+{
+    std::string kept;
+    bool keeping = true;
+    std::size_t pos = 0;
+    while (pos < header.size()) {
+        std::size_t end = header.find('\n', pos);
+        end = end == std::string_view::npos ? header.size() : end + 1;
+        const std::string_view line = header.substr(pos, end - pos);
+        if (pos == 0 || (line[0] != ' ' && line[0] != '\t')) {
+            const std::size_t colon = FieldNameEnd(line);
+            const std::string_view name = line.substr(0, colon);
+            if (colon != std::string_view::npos)
+                keeping = NameStartsWith(name, "Content-") || AnsiSameText(name, "MIME-Version");
+            else if (pos == 0 || MentionsContent(line))
+                keeping = true; // the first line, or one the parser might take for a content field
+            // Any other line that is no field goes with the field before it.
+        }
+        if (keeping)
+            kept += line;
+        pos = end;
+    }
+    // Of no line at all the parser makes no message.
+    return kept.empty() ? std::string(header) : kept;
+}
 
 TMessageReader::TMessageReader(std::string attachmentsFolder, const THtmlFormatMail& htmlFormat)
     : AttachmentsFolder(std::move(attachmentsFolder)), HtmlFormat(htmlFormat)
@@ -431,13 +473,21 @@ bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::in
         return true;
     }
 
-    // The parser reads the message where it stands: a copy would double what a large
-    // message takes. The array only borrows the bytes and gives them back unfreed.
-    GByteArray* borrowed =
-        g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(raw.data())), raw.size());
-    std::unique_ptr<GByteArray, TGiveBack> borrowing(borrowed);
-    TGObject<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(borrowed));
-    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+    // The parser reads the message where it stands, given only the header lines it builds
+    // the parts from: the header text is ours already. A header cut off before its end
+    // goes whole: the parser may make no message of it, and must make none of ours either.
+    const std::string mimeHeader = rawHeader.size() < raw.size() ? MimeHeaderLines(rawHeader) : std::string();
+    TBorrowed rawBytes, headerBytes;
+    TGObject<GMimeStream> stream = BorrowingStream(raw, rawBytes);
+    if (!mimeHeader.empty() && mimeHeader.size() < rawHeader.size()) {
+        TGObject<GMimeStream> header = BorrowingStream(mimeHeader, headerBytes);
+        TGObject<GMimeStream> rest(g_mime_stream_substream(stream.get(), static_cast<gint64>(rawHeader.size()),
+                                                           static_cast<gint64>(raw.size())));
+        TGObject<GMimeStream> joined(g_mime_stream_cat_new());
+        g_mime_stream_cat_add_source(GMIME_STREAM_CAT(joined.get()), header.get());
+        g_mime_stream_cat_add_source(GMIME_STREAM_CAT(joined.get()), rest.get());
+        stream = std::move(joined);
+    }
     TGObject<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     TGObject<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));

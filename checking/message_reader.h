@@ -5,6 +5,12 @@
 #include <unordered_map>
 
 class TMessageRecord;
+
+// The lines of a raw header (up to the empty line) that the MIME parser builds the parts
+// from, with their line ends: every line but the fields it only keeps for the message
+// (Received, Subject …), their continuation lines and the lines that are no field after
+// them; the whole header when that leaves nothing. A long one of those cost the parser more than the rest of the message.
+std::string MimeHeaderLines(std::string_view header);
 class THtmlFormatMail;
 
 // Turns the bytes of one message as the server sent them (whole, or the header and the

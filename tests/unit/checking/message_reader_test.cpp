@@ -2,6 +2,7 @@
 #include "checking/message_reader.h"
 
 #include "app/date_time.h"
+#include "app/mime_library.h"
 #include "filtering/header_analysis.h"
 #include "platform/codec.h"
 #include "storage/html_format_mail.h"
@@ -16,6 +17,7 @@
 #include <set>
 
 #include <glib.h>
+#include <gmime/gmime.h>
 
 namespace fs = std::filesystem;
 
@@ -48,6 +50,54 @@ std::string Base64(const std::string& bytes)
     gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
     std::string out = encoded;
     g_free(encoded);
+    return out;
+}
+
+// What the MIME parser builds from a message, to compare two parses: each object's type,
+// headers and content, in message order.
+std::string MimeTree(const std::string& raw)
+{
+    InitMimeLibrary();
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    std::string out = message ? "" : "no message\n";
+    std::vector<GMimeObject*> pending{message ? g_mime_message_get_mime_part(message) : nullptr};
+    while (!pending.empty()) {
+        GMimeObject* object = pending.back();
+        pending.pop_back();
+        if (!object) {
+            out += "(none)\n";
+            continue;
+        }
+        char* headers = g_mime_object_get_headers(object, nullptr);
+        out += std::string(G_OBJECT_TYPE_NAME(object)) + "\n" + (headers ? headers : "") + "\n";
+        g_free(headers);
+        GMimeStream* content = g_mime_stream_mem_new();
+        if (GMIME_IS_MULTIPART(object)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(object);
+            const char* prologue = g_mime_multipart_get_prologue(multipart);
+            const char* epilogue = g_mime_multipart_get_epilogue(multipart);
+            out += std::string("prologue ") + (prologue ? prologue : "-") + "\nepilogue " + (epilogue ? epilogue : "-") + "\n";
+            for (int i = g_mime_multipart_get_count(multipart) - 1; i >= 0; --i)
+                pending.push_back(g_mime_multipart_get_part(multipart, i));
+        } else if (GMIME_IS_MESSAGE_PART(object)) {
+            GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+            if (inner)
+                g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, content);
+        } else if (GMIME_IS_PART(object) && g_mime_part_get_content(GMIME_PART(object))) {
+            g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(object)), content);
+        }
+        GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(content));
+        out.append(reinterpret_cast<const char*>(bytes->data), bytes->len);
+        out += "\n";
+        g_object_unref(content);
+    }
+    if (message)
+        g_object_unref(message);
+    g_object_unref(parser);
+    g_object_unref(stream);
     return out;
 }
 
@@ -367,6 +417,46 @@ TEST_F(MessageReaderTest, AHeaderAloneReadsAsWithTheParser)
         for (std::size_t i = 0; i < alone.Attachments().size(); ++i)
             EXPECT_EQ(alone.Attachments()[i].Header, parsed.Attachments()[i].Header);
     }
+}
+
+// The parser is given only the header lines it builds the parts from: the parts must be
+// those it builds from the whole header, for every corpus message, whole and cut short,
+// and for odd headers.
+TEST_F(MessageReaderTest, TheMimeHeaderLinesBuildTheSameParts)
+{
+    std::vector<std::string> messages = {
+        "Subject: x\r\nContent-Type: text/plain;\r\n charset=gb2312\r\nMIME-Version: 1.0\r\n\r\n\xC4\xE3\r\n",
+        "Content-Type : text/html\r\nSubject: y\r\n\r\n<p>x</p>\r\n",
+        "Subject: y\r\nContent-Type : image/png\r\nno colon\r\n\r\n<p>x</p>\r\n",
+        "Subject: =?gb2312?B?ye7b\r\nyg==?=\r\nContent-Type: text/plain\r\nbad line\r\n\r\nx\r\n",
+        "X-Mailer: a\r\n\tContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n",
+        "From someone Mon Jan  1 00:00:00 2024\r\nReceived: a\r\n b\r\nContent-Type: multipart/alternative; "
+        "boundary=\"q\"\r\n\r\npre\r\n--q\r\nContent-Type: text/plain\r\n\r\nhi\r\n--q--\r\npost\r\n",
+        "content-type: application/octet-stream; name=a.bin\r\nsubject: s\r\nno colon\r\n\r\nxyz\r\n",
+        " Subject: leading blank\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n",
+        "Subject: lf only\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n=E4=BD=A0\n",
+    };
+    for (const auto& entry : fs::directory_iterator(std::string(QUORVIX_TEST_DATA) + "/corpus")) {
+        if (entry.path().extension() != ".eml")
+            continue;
+        const std::string raw = ReadFileBytes(entry.path().string());
+        messages.push_back(raw);
+        messages.push_back(raw.substr(0, raw.size() / 3));
+        messages.push_back(raw.substr(0, raw.size() * 2 / 3));
+    }
+    for (const std::string& raw : messages) {
+        std::size_t end = 0; // of the header: where the first empty line starts
+        while (end < raw.size() && raw[end] != '\n' && raw.compare(end, 2, "\r\n") != 0)
+            end = raw.find('\n', end) == std::string::npos ? raw.size() : raw.find('\n', end) + 1;
+        if (end == raw.size())
+            continue; // a header cut off goes to the parser whole
+        const std::string header = raw.substr(0, end);
+        SCOPED_TRACE(raw.substr(0, 60));
+        EXPECT_EQ(MimeTree(MimeHeaderLines(header) + raw.substr(end)), MimeTree(raw));
+        EXPECT_LE(MimeHeaderLines(header).size(), header.size());
+    }
+    EXPECT_EQ(MimeHeaderLines("From x\r\nReceived: a\r\n b\r\nContent-type: text/plain;\r\n charset=x\r\nSubject: s\r\n"),
+              "From x\r\nContent-type: text/plain;\r\n charset=x\r\n");
 }
 
 TEST_F(MessageReaderTest, DecodedHeaderWordsCannotAddHeaderFields)
