@@ -17,14 +17,20 @@ char UpperAscii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-template <typename F>
-std::string MapAscii(std::string_view text, F map)
+template <char (*Map)(char)>
+std::string MapAscii(std::string_view text)
 {
     std::string out(text);
     for (std::size_t i = 0; i < out.size();) {
+        // A byte below 0x81 is a character of its own: only the others need measuring.
+        if (static_cast<unsigned char>(out[i]) < 0x81) {
+            out[i] = Map(out[i]);
+            ++i;
+            continue;
+        }
         std::size_t n = CharLength(out, i);
         if (n == 1)
-            out[i] = map(out[i]);
+            out[i] = Map(out[i]);
         i += n;
     }
     return out;
@@ -69,12 +75,12 @@ bool IsLeadByte(std::string_view text, std::size_t pos)
 
 std::string AnsiLowerCase(std::string_view text)
 {
-    return MapAscii(text, LowerAscii);
+    return MapAscii<LowerAscii>(text);
 }
 
 std::string AnsiUpperCase(std::string_view text)
 {
-    return MapAscii(text, UpperAscii);
+    return MapAscii<UpperAscii>(text);
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b)
