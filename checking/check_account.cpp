@@ -462,7 +462,9 @@ TCheckAccount::TReadPlan TCheckAccount::PlanRead(std::int64_t listed, std::uint8
 
 void TCheckAccount::ReadAhead(int number)
 {
-    if (!Pop3->Pipelining() || !SizesListed)
+    // Two or more at a time, in one write: each write costs the server a wake-up, and us
+    // the system's work of handing it over.
+    if (Pop3->AheadRoom() < 2 || !SizesListed)
         return;
     // Only what the loop will read next, and small enough to be held when another
     // command has to go first. A guess that fails costs the reply, nothing else.
@@ -478,8 +480,9 @@ void TCheckAccount::ReadAhead(int number)
         const TReadPlan plan = PlanRead(listed, Account.General.ReadMode, Account.General.Lines);
         if (!(plan.Whole ? Pop3->RetrieveAhead(NextAhead, kMaxMessageBytes, plan.Expected)
                          : Pop3->TopAhead(NextAhead, plan.Lines, kMaxMessageBytes, plan.Expected)))
-            return;
+            break;
     }
+    Pop3->SendAhead();
 }
 
 bool TCheckAccount::ReadMessage(int number, std::uint8_t readMode, std::int32_t lines, std::int32_t& size,

@@ -430,6 +430,11 @@ bool TMailConnection::WriteLine(const std::string& line)
     return Write(line + "\r\n", QDeadlineTimer(ReadTimeout));
 }
 
+bool TMailConnection::WriteLines(const std::string& lines)
+{
+    return Write(lines, QDeadlineTimer(ReadTimeout));
+}
+
 bool TMailConnection::Write(const std::string& bytes, const QDeadlineTimer& deadline)
 {
     if (Abort.Aborted())

@@ -67,6 +67,8 @@ public:
 
     // The line goes out with CR LF appended.
     bool WriteLine(const std::string& line);
+    // Lines that end in CR LF already, in one write.
+    bool WriteLines(const std::string& lines);
     // One line without its CR LF (a lone LF ends a line too). A line longer than
     // kMaxLineLength is read to its end and dropped: LineTooLong, the session goes on.
     bool ReadLine(std::string& line);

@@ -67,6 +67,7 @@ bool TPop3Client::Connect(const std::string& host, int port, bool secure)
     GreetingLine.clear();
     PipeliningOffered = false;
     Ahead.clear();
+    Unsent.clear();
     bool implicitTls = secure && port == 995;
     if (!Link.Connect(host, port, implicitTls))
         return FailFromConnection();
@@ -220,18 +221,19 @@ bool TPop3Client::Retrieve(int number, std::size_t maxBytes, std::string& text, 
 
 bool TPop3Client::TopAhead(int number, int lines, std::size_t maxBytes, std::int64_t expectedBytes)
 {
-    return SendAhead(TopCommand(number, lines), maxBytes, expectedBytes);
+    return QueueAhead(TopCommand(number, lines), maxBytes, expectedBytes);
 }
 
 bool TPop3Client::RetrieveAhead(int number, std::size_t maxBytes, std::int64_t expectedBytes)
 {
-    return SendAhead(RetrieveCommand(number), maxBytes, expectedBytes);
+    return QueueAhead(RetrieveCommand(number), maxBytes, expectedBytes);
 }
 
-bool TPop3Client::SendAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes)
+bool TPop3Client::QueueAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes)
 {
-    if (!PipeliningOffered || Ahead.size() >= kMaxAhead || !Link.Connected() || !Link.WriteLine(command))
+    if (AheadRoom() == 0 || !Link.Connected())
         return false;
+    Unsent += command + "\r\n";
     TAhead& ahead = Ahead.emplace_back();
     ahead.Command = std::move(command);
     ahead.MaxBytes = maxBytes;
@@ -243,6 +245,8 @@ bool TPop3Client::MessageCommand(const std::string& command, std::size_t maxByte
                                  std::string& text)
 {
     text.clear();
+    if (!SendAhead())
+        return FailFromConnection();
     const auto sent = std::find_if(Ahead.begin(), Ahead.end(), [&](const TAhead& a) { return a.Command == command; });
     if (sent == Ahead.end()) {
         if (!TakeAheadIn())
@@ -283,8 +287,19 @@ bool TPop3Client::ReadMessageReply(std::size_t maxBytes, std::int64_t expectedBy
     return read;
 }
 
+bool TPop3Client::SendAhead()
+{
+    if (Unsent.empty())
+        return true;
+    const std::string lines = std::move(Unsent);
+    Unsent.clear();
+    return Link.WriteLines(lines);
+}
+
 bool TPop3Client::TakeAheadIn()
 {
+    if (!SendAhead())
+        return false;
     bool read = false;
     for (TAhead& ahead : Ahead)
         if (!ahead.Taken) {
@@ -327,6 +342,7 @@ bool TPop3Client::Quit()
 void TPop3Client::Disconnect()
 {
     Ahead.clear();
+    Unsent.clear();
     Link.Disconnect();
 }
 

@@ -68,14 +68,17 @@ public:
     // CAPA: whether the server takes pipelined commands (RFC 2449). A refusal leaves the
     // session as it was, without pipelining.
     bool AskCapabilities();
-    bool Pipelining() const { return PipeliningOffered; }
-    // With pipelining, sends the Top or Retrieve with these arguments before its turn, so
-    // that the server works on it meanwhile; that call then only reads the reply, dropping
-    // the replies of reads sent before it. Any other command first takes the replies in and
-    // keeps them for their calls. At most kMaxAhead at a time: false when nothing was sent.
-    static constexpr std::size_t kMaxAhead = 2;
+    // With pipelining, queues the Top or Retrieve with these arguments to go before its
+    // turn, so that the server works on it meanwhile; that call then only reads the reply,
+    // dropping the replies of reads sent before it. Any other command first takes the
+    // replies in and keeps them for their calls. At most kMaxAhead at a time: false when
+    // there is no room. SendAhead sends what is queued in one write; any other call sends
+    // it first as well.
+    static constexpr std::size_t kMaxAhead = 3;
+    std::size_t AheadRoom() const { return PipeliningOffered ? kMaxAhead - Ahead.size() : 0; }
     bool TopAhead(int number, int lines, std::size_t maxBytes, std::int64_t expectedBytes);
     bool RetrieveAhead(int number, std::size_t maxBytes, std::int64_t expectedBytes);
+    bool SendAhead();
     // Set while the reply of a Top or Retrieve is read, one sent ahead included, for a
     // stop that cuts such a read short. The flag must outlive the client.
     void SetReadingFlag(std::atomic<bool>& flag) { Reading = &flag; }
@@ -99,7 +102,7 @@ private:
                         std::string& text);
     // The status line and the lines of a message reply, the reading flag set meanwhile.
     bool ReadMessageReply(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
-    bool SendAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes);
+    bool QueueAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes);
     // Reads the replies sent ahead that are still due and keeps them. False when the
     // connection failed meanwhile.
     bool TakeAheadIn();
@@ -124,5 +127,6 @@ private:
         std::string ErrorText;
         std::string Text;
     };
-    std::deque<TAhead> Ahead; // in the order sent
+    std::deque<TAhead> Ahead; // in the order queued
+    std::string Unsent; // the command lines queued and not yet sent
 };

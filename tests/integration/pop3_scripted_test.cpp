@@ -103,26 +103,32 @@ TEST_F(Pop3Scripted, SizeListingMatchesTheSingleForm)
     EXPECT_EQ(sizes.back().first, 3);
 }
 
-// A read sent ahead: its reply is what the same call would read, held over a command
-// that comes first, dropped when another read comes, refused replies included.
+// Reads sent ahead: each reply is what the same call would read, held over a command
+// that comes first, dropped when a later read sent ahead comes, refused replies included.
 TEST_F(Pop3Scripted, ReadsSentAheadGiveTheirOwnReplies)
 {
     StartServer(R"("pipelining": true, "rules": [{"command": "TOP 3 0", "action": "err"}])");
     auto pop3 = LoggedIn();
     ASSERT_TRUE(pop3->AskCapabilities()) << pop3->ErrorText();
-    ASSERT_TRUE(pop3->Pipelining());
-    std::string expected, text;
+    ASSERT_EQ(pop3->AheadRoom(), TPop3Client::kMaxAhead);
+    std::string expected, text, header;
     ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, expected)) << pop3->ErrorText();
 
-    // Read at their turn; a third one waits for the first to be read.
+    // Queued, sent together, read at their turn; one more waits for room.
     ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
     ASSERT_TRUE(pop3->TopAhead(1, 0, 1 << 20, 0));
+    ASSERT_TRUE(pop3->TopAhead(2, 0, 1 << 20, 0));
     EXPECT_FALSE(pop3->TopAhead(3, 0, 1 << 20, 0));
+    ASSERT_TRUE(pop3->SendAhead());
+    for (int i = 0; i < 500 && Commands().find("TOP 2 0\n") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(Commands().find("RETR 2\nTOP 1 0\nTOP 2 0\n"), std::string::npos) << Commands();
     ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
     EXPECT_EQ(text, expected);
-    std::string header;
     ASSERT_TRUE(pop3->Top(1, 0, 1 << 20, header)) << pop3->ErrorText();
     EXPECT_EQ(header.substr(0, 5), "From ");
+    ASSERT_TRUE(pop3->Top(2, 0, 1 << 20, header)) << pop3->ErrorText();
+    EXPECT_EQ(expected.rfind(header.substr(0, header.size() - 2), 0), 0u);
 
     // Held while another command goes first.
     ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
@@ -145,8 +151,8 @@ TEST_F(Pop3Scripted, ReadsSentAheadGiveTheirOwnReplies)
     ASSERT_TRUE(pop3->TopAhead(2, 0, 1 << 20, 0));
     ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
     EXPECT_EQ(text, expected);
-    ASSERT_TRUE(pop3->Top(2, 0, 1 << 20, header)) << pop3->ErrorText();
-    EXPECT_EQ(expected.rfind(header.substr(0, header.size() - 2), 0), 0u);
+    ASSERT_TRUE(pop3->Top(2, 0, 1 << 20, text)) << pop3->ErrorText();
+    EXPECT_EQ(text, header);
 
     // QUIT after a read still due.
     ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
@@ -160,7 +166,9 @@ TEST_F(Pop3Scripted, NothingIsSentAheadWithoutPipelining)
     auto pop3 = LoggedIn();
     EXPECT_FALSE(pop3->AskCapabilities());
     EXPECT_TRUE(pop3->Connected());
+    EXPECT_EQ(pop3->AheadRoom(), 0u);
     EXPECT_FALSE(pop3->TopAhead(1, 0, 1 << 20, 0));
+    EXPECT_TRUE(pop3->SendAhead());
     EXPECT_EQ(Commands().find("TOP"), std::string::npos);
 }
 
