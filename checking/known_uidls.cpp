@@ -18,6 +18,8 @@ void TKnownUidls::Load(TUidlFile& file)
     Blocks.clear();
     BlockLeft = 0;
     BlockEnd = nullptr;
+    // Room for every record at once: growing by rehashing cost as much as the reading.
+    First.reserve(file.ReadRecordCount());
     file.ReadLive([this](const TUidlRecord& record) { Add(record.Uidl, record.Position); });
 }
 
@@ -25,7 +27,7 @@ std::string_view TKnownUidls::Keep(const std::string& uidl)
 {
     if (uidl.size() > BlockLeft) {
         const std::size_t size = std::max(kBlockSize, uidl.size());
-        Blocks.push_back(std::make_unique<char[]>(size));
+        Blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
         BlockEnd = Blocks.back().get();
         BlockLeft = size;
     }
