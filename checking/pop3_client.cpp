@@ -122,25 +122,16 @@ bool TPop3Client::Stat(int& count, std::int64_t& size)
 bool TPop3Client::Listing(const char* command, const std::function<void(std::string_view line)>& each)
 {
     std::string reply;
-    if (!Command(command, reply))
-        return false;
-    std::string text;
-    if (!ReadMultiLine(TMailConnection::kMaxLineLength * 64, 1024 * 1024, text))
-        return false;
-    const std::string_view lines(text);
-    std::size_t pos = 0;
-    while (pos < lines.size()) {
-        std::size_t end = lines.find("\r\n", pos);
-        each(lines.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return true;
+    return Command(command, reply) && ReadLines(TMailConnection::kMaxLineLength * 64, 1024 * 1024, each);
 }
 
 bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
 {
     entries.clear();
-    return UidlListing([&](int number, std::string_view uidl) { entries.push_back({number, std::string(uidl)}); });
+    if (UidlListing([&](int number, std::string_view uidl) { entries.push_back({number, std::string(uidl)}); }))
+        return true;
+    entries.clear();
+    return false;
 }
 
 bool TPop3Client::UidlListing(const std::function<void(int number, std::string_view uidl)>& each)
@@ -160,13 +151,16 @@ bool TPop3Client::UidlListing(const std::function<void(int number, std::string_v
 bool TPop3Client::SizeListing(std::vector<std::pair<int, std::int64_t>>& sizes)
 {
     sizes.clear();
-    return Listing("LIST", [&](std::string_view line) {
-        std::vector<std::string> words = Words(std::string(line));
-        std::int64_t n = 0, size = 0;
-        if (words.size() >= 2 && ParseInt64(words[0], n) && n > 0 && n <= 0x7fffffff && ParseInt64(words[1], size) &&
-            size >= 0)
-            sizes.emplace_back(static_cast<int>(n), size);
-    });
+    if (Listing("LIST", [&](std::string_view line) {
+            std::vector<std::string> words = Words(std::string(line));
+            std::int64_t n = 0, size = 0;
+            if (words.size() >= 2 && ParseInt64(words[0], n) && n > 0 && n <= 0x7fffffff &&
+                ParseInt64(words[1], size) && size >= 0)
+                sizes.emplace_back(static_cast<int>(n), size);
+        }))
+        return true;
+    sizes.clear();
+    return false;
 }
 
 bool TPop3Client::Uidl(int number, std::string& uidl)
@@ -378,22 +372,32 @@ bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes
     if (expectedBytes > 0)
         text.reserve(static_cast<std::size_t>(
             std::min<std::int64_t>(expectedBytes + expectedBytes / 16 + 1024, static_cast<std::int64_t>(maxBytes))));
+    const bool read = ReadLines(maxBytes, expectedBytes, [&](std::string_view line) {
+        text += line;
+        text += "\r\n";
+    });
+    if (!read)
+        text.clear();
+    return read;
+}
+
+bool TPop3Client::ReadLines(std::size_t maxBytes, std::int64_t expectedBytes,
+                            const std::function<void(std::string_view line)>& each)
+{
     const std::int64_t expected = expectedBytes > 0 ? expectedBytes : static_cast<std::int64_t>(maxBytes);
     Link.SetReplyDeadline(Link.ReadTimeoutMs() + expected * 1000 / kSlowestBytesPerSecond);
     TMailError failure = TMailError::None;
     std::string failureText;
-    std::size_t received = 0;
+    std::size_t received = 0, kept = 0;
     std::string line;
     for (;;) {
         if (!Link.ReadLine(line)) {
             if (Link.Error() == TMailError::LineTooLong) {
                 failure = TMailError::LineTooLong;
                 failureText = Link.ErrorText();
-                text.clear();
                 continue;
             }
             Link.ClearReplyDeadline();
-            text.clear();
             return FailFromConnection();
         }
         if (line == ".")
@@ -403,20 +407,18 @@ bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes
         if (received > maxBytes + kMaxSkippedBytes) {
             Link.ClearReplyDeadline();
             Link.Disconnect();
-            text.clear();
             return Fail(TMailError::TooLarge,
                         FormatText(LoadNamedText("MailReplyTooLarge"), {std::to_string(maxBytes)}));
         }
         if (failure != TMailError::None)
             continue;
         std::size_t skip = !line.empty() && line[0] == '.' ? 1 : 0;
-        if (text.size() + line.size() - skip + 2 > maxBytes) {
+        kept += line.size() - skip + 2;
+        if (kept > maxBytes) {
             failure = TMailError::TooLarge;
-            text.clear();
             continue;
         }
-        text.append(line, skip, std::string::npos);
-        text += "\r\n";
+        each(std::string_view(line).substr(skip));
     }
     Link.ClearReplyDeadline();
     if (failure == TMailError::TooLarge)

@@ -47,7 +47,7 @@ public:
     bool Stat(int& count, std::int64_t& size);
     // Fails when the server refuses the command (no UIDL support).
     bool UidlListing(std::vector<TUidlListEntry>& entries);
-    // The same, each entry handed over where it stands in the reply.
+    // The same, each entry handed over as it comes (to be dropped after a failure).
     bool UidlListing(const std::function<void(int number, std::string_view uidl)>& each);
     // The text after the first blank of the reply (empty when there is none).
     bool Uidl(int number, std::string& uidl);
@@ -97,6 +97,10 @@ private:
     // One status line; false unless it starts with "+OK".
     bool ReadStatusLine(std::string& line);
     bool ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
+    // The same, each line handed over as it comes; after a failure the lines handed over
+    // before it are to be dropped.
+    bool ReadLines(std::size_t maxBytes, std::int64_t expectedBytes,
+                   const std::function<void(std::string_view line)>& each);
     // A Top or Retrieve: its reply, from ahead when it was sent ahead.
     bool MessageCommand(const std::string& command, std::size_t maxBytes, std::int64_t expectedBytes,
                         std::string& text);
@@ -106,7 +110,8 @@ private:
     // Reads the replies sent ahead that are still due and keeps them. False when the
     // connection failed meanwhile.
     bool TakeAheadIn();
-    // A listing's command (UIDL, LIST) and each of its lines, read where they stand.
+    // A listing's command (UIDL, LIST, CAPA) and each of its lines as it comes; after a
+    // failure the lines handed over are to be dropped.
     bool Listing(const char* command, const std::function<void(std::string_view line)>& each);
     bool Fail(TMailError error, const std::string& text);
     bool FailFromConnection();

@@ -172,6 +172,21 @@ TEST_F(Pop3Scripted, NothingIsSentAheadWithoutPipelining)
     EXPECT_EQ(Commands().find("TOP"), std::string::npos);
 }
 
+// A listing whose connection drops part way: nothing of it is kept.
+TEST_F(Pop3Scripted, AListingCutShortLeavesNoEntries)
+{
+    for (const char* verb : {"UIDL", "LIST"}) {
+        StartServer(std::string(R"("list_listing": true, "rules": [{"command": ")") + verb +
+                    R"(", "action": "drop", "bytes": 22}])");
+        auto pop3 = LoggedIn();
+        std::vector<TUidlListEntry> uidls = {{1, "stale"}};
+        std::vector<std::pair<int, std::int64_t>> sizes = {{1, 1}};
+        EXPECT_FALSE(verb == std::string("UIDL") ? pop3->UidlListing(uidls) : pop3->SizeListing(sizes)) << verb;
+        EXPECT_FALSE(pop3->Connected()) << verb;
+        EXPECT_TRUE(verb == std::string("UIDL") ? uidls.empty() : sizes.empty()) << verb;
+    }
+}
+
 TEST_F(Pop3Scripted, RefusedCommandsKeepTheSession)
 {
     StartServer(R"("rules": [{"command": "RETR 2", "action": "err"}, {"command": "LIST 1", "action": "err"},
