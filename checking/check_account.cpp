@@ -136,7 +136,7 @@ void TCheckAccount::Session()
         }
         SetStatus(Text("CheckCount", {std::to_string(count)}));
         if (count >= 1)
-            FillUidlListing();
+            FillUidlListing(count);
         for (int i = count; i >= 1; --i) {
             if (CancelIfTerminating() || !SessionUsable())
                 return;
@@ -258,7 +258,7 @@ bool TCheckAccount::SessionUsable()
         Unexpected(Pop3->ErrorText());
         return false;
     }
-    FillUidlListing();
+    FillUidlListing(Results.ServerMessageCount);
     // The deletions of the broken session were never committed: done again here.
     std::vector<std::pair<int, std::string>> uncommitted;
     uncommitted.swap(Deleted);
@@ -277,11 +277,15 @@ int TCheckAccount::CountMessages()
     return Pop3->Stat(count, size) ? count : -1;
 }
 
-void TCheckAccount::FillUidlListing()
+void TCheckAccount::FillUidlListing(int count)
 {
     NextAhead = std::numeric_limits<int>::max();
+    // Room for the listings at once: grown by doubling they would take up to twice that,
+    // and both copies while they move.
     UidlListing.clear();
+    UidlListing.reserve(static_cast<std::size_t>(std::max(count, 0)));
     SizeListing.clear();
+    SizeListing.reserve(UidlListing.capacity());
     SizesListed = false;
     ListedUidlBytes.clear();
     const bool listed = Pop3->UidlListing([this](int number, std::string_view uidl) {
@@ -293,6 +297,7 @@ void TCheckAccount::FillUidlListing()
         UidlListing.clear();
         ListedUidlBytes.clear();
     }
+    ListedUidlBytes.shrink_to_fit();
     // Looked up by number; the first entry of a number counts.
     std::stable_sort(UidlListing.begin(), UidlListing.end(),
                      [](const TListedUidl& a, const TListedUidl& b) { return a.Number < b.Number; });
@@ -815,7 +820,7 @@ void TCheckAccount::RekillPass()
     const int count = CountMessages();
     if (count < 0)
         return;
-    FillUidlListing();
+    FillUidlListing(count);
     for (int i = count; i >= 1; --i) {
         if (Terminating())
             return;

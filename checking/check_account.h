@@ -82,8 +82,9 @@ private:
     bool SessionUsable();
     // The last failure was one message's reply, too long or too slow, not the server gone.
     bool ReplyWasHostile() const;
-    // Lists the session's UIDLs; the sizes are listed when first needed.
-    void FillUidlListing();
+    // Lists the session's UIDLs (count: the server's message count, for room); the sizes
+    // are listed when first needed.
+    void FillUidlListing(int count);
     // The message's size from the listing or the single command; -1 when unknown.
     std::int64_t SizeOf(int number);
     // The message's UIDL from the listing or the single command; empty when there is none.
