@@ -73,6 +73,18 @@ TRunResult BoundedCheck(const THostileSetUp& setUp, int killAfter, const char* s
                                            setUp.Home.Folder(), "check"});
 }
 
+// A check that gets Ctrl-C `pause` seconds after the server has seen RETR 2; one still
+// running 20 s later is killed and fails the test.
+TRunResult CheckStoppedAfterRetr2(const THostileSetUp& setUp, int pause)
+{
+    const std::string script = "\"$0\" --home \"$1\" check & pid=$!; "
+                               "until grep -q '^RETR 2$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
+                               "sleep " + std::to_string(pause) + "; kill -INT $pid; "
+                               "for i in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+                               "kill -KILL $pid 2>/dev/null; wait $pid";
+    return RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, setUp.Home.Folder(), setUp.Home("commands.log")});
+}
+
 } // namespace
 
 TEST(CheckHostileServer, OneBadMessageFailsAloneAndTheOthersAreStored)
@@ -115,14 +127,7 @@ TEST(CheckHostileServer, CtrlCStopsAReadThatWouldTakeLong)
     // With a 60-s time-out the trickling reply would hold the check for over a minute.
     THostileSetUp setUp(R"({"command": "RETR 2", "action": "trickle", "interval": 1})", 60);
     ASSERT_TRUE(setUp.Ready) << setUp.Server->Output();
-    // Ctrl-C once the trickle has begun; a check still running 20 s later is killed and
-    // fails the test.
-    const std::string script = "\"$0\" --home \"$1\" check & pid=$!; "
-                               "until grep -q '^RETR 2$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
-                               "sleep 1; kill -INT $pid; "
-                               "for i in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
-                               "kill -KILL $pid 2>/dev/null; wait $pid";
-    TRunResult check = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, setUp.Home.Folder(), setUp.Home("commands.log")});
+    TRunResult check = CheckStoppedAfterRetr2(setUp, 1);
     EXPECT_EQ(check.ExitCode, 1) << check.Out << check.Err;
     EXPECT_NE(check.Out.find("用户取消检查"), std::string::npos) << check.Out;
     EXPECT_EQ(setUp.StoredUidls(), std::vector<std::string>{"uid-3"});
@@ -137,12 +142,7 @@ TEST(CheckHostileServer, CtrlCStopsAReadSentAheadThatAnotherCommandWaitsFor)
     ASSERT_EQ(setUp.Cli({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value",
                          "jbshvnthwigaf", "--action", "3"}).ExitCode,
               0);
-    const std::string script = "\"$0\" --home \"$1\" check & pid=$!; "
-                               "until grep -q '^RETR 2$' \"$2\" 2>/dev/null || ! kill -0 $pid; do sleep 0.1; done; "
-                               "sleep 2; kill -INT $pid; "
-                               "for i in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
-                               "kill -KILL $pid 2>/dev/null; wait $pid";
-    TRunResult check = RunProgram("/bin/sh", {"-c", script, QUORVIX_CLI, setUp.Home.Folder(), setUp.Home("commands.log")});
+    TRunResult check = CheckStoppedAfterRetr2(setUp, 2);
     EXPECT_EQ(check.ExitCode, 1) << check.Out << check.Err;
     // The kill was under way, waiting for the reply sent ahead, when the stop came.
     EXPECT_LT(check.Out.find("Work\t正杀除第 3 封邮件..."), check.Out.find("用户取消检查")) << check.Out;
