@@ -50,7 +50,8 @@ namespace {
 // The country test and the never-automatically settings after the rules' outcome.
 TFilterOutcome Conclude(TFilterOutcome outcome, TMessageRecord& message, const TFilterSettings& settings)
 {
-    if (outcome.Result == kNoMatch && settings.TypeActive[kCountryFilter]) {
+    // An empty block list blocks nothing: the Received fields need no reading then.
+    if (outcome.Result == kNoMatch && settings.TypeActive[kCountryFilter] && !settings.BlockedCountries.empty()) {
         TReceivedInfo received = AnalyseReceived(kReceivedField, message.HeaderValue("Received"));
         std::string reason;
         if (IsCountryBlocked(settings.BlockedCountries, received.CountryCodes, reason)) {
