@@ -46,7 +46,7 @@ std::string ToolPath(const std::string& name)
     return fs::path(QUORVIX_CLI).parent_path().string() + "/" + name;
 }
 
-TUpdateTestServer::TUpdateTestServer() : Root(MakeFolder()), Private(MakeFolder()), Port(FreePort())
+TUpdateTestServer::TUpdateTestServer() : Root(MakeFolder()), Private(MakeFolder())
 {
     chmod(Root.c_str(), 0755);
     fs::create_directories(Root + "update");
@@ -54,7 +54,11 @@ TUpdateTestServer::TUpdateTestServer() : Root(MakeFolder()), Private(MakeFolder(
     TRunResult other = RunProgram(ToolPath("sign-update"), {"--new-key", Private + "other.key"});
     if (key.ExitCode == 0 && other.ExitCode == 0)
         PublicKeyHex = Trimmed(key.Out);
-    Server = std::make_unique<TTestServer>("http-static.sh", std::vector<std::string>{std::to_string(Port), Root});
+    // A test running beside this one may take the port first: then another one.
+    for (int attempt = 0; attempt < 3 && !(Server && Server->Started()); ++attempt) {
+        Port = FreePort();
+        Server = std::make_unique<TTestServer>("http-static.sh", std::vector<std::string>{std::to_string(Port), Root});
+    }
 }
 
 TUpdateTestServer::~TUpdateTestServer()
