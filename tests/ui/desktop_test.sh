@@ -153,19 +153,20 @@ DISPLAY=$(cat "$work/x/display")
 for _ in $(seq 100); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 0.5
 visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
-# waits up to 10 s for the process to have N visible windows (the icon is one).
+# waits up to 10 s for the process to have N visible windows (the icon is one); WHEN
+# names the step for a failure.
 shows() { for _ in $(seq 100); do [[ $(visible "$1") == "$2" ]] && return; sleep 0.1; done
-          fail "quorvix $1 shows $(visible "$1") windows, not $2"; }
+          fail "quorvix $1 shows $(visible "$1") windows, not $2, $3"; }
 qx settings set MinimizeOnStartup 1
 start "$home"; tray=$started
-sleep 2; shows "$tray" 1
+sleep 2; shows "$tray" 1 "started minimised"
 shot tray-hidden
 xdotool mousemove 1268 788 click 1
-shows "$tray" 2
+shows "$tray" 2 "after a click on the icon"
 shot tray-restored
 main=$(xdotool search --onlyvisible --pid "$tray" --name Quorvix | tail -1)
 keys "$main" alt+F4
-shows "$tray" 1
+shows "$tray" 1 "after the close box"
 kill -TERM "$tray"
 ends "$tray" 0
 echo "screenshots in $shots"
