@@ -480,7 +480,7 @@ void TCheckAccount::ReadAhead(int number)
         std::int32_t position;
         std::uint16_t recipients;
         if (uidl.empty() || listed < 0 || listed > kAheadBytes || Request.ClearServerInbox ||
-            Known.Find(std::string(uidl)) >= 0 || Request.FindKill(std::string(uidl), position, recipients) >= 0)
+            Known.Find(uidl) >= 0 || Request.FindKill(std::string(uidl), position, recipients) >= 0)
             continue;
         const TReadPlan plan = PlanRead(listed, Account.General.ReadMode, Account.General.Lines);
         if (!(plan.Whole ? Pop3->RetrieveAhead(NextAhead, kMaxMessageBytes, plan.Expected)

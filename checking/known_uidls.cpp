@@ -38,7 +38,7 @@ std::string_view TKnownUidls::Keep(const std::string& uidl)
     return std::string_view(kept, uidl.size());
 }
 
-std::int64_t TKnownUidls::Find(const std::string& uidl) const
+std::int64_t TKnownUidls::Find(std::string_view uidl) const
 {
     auto found = First.find(uidl);
     return found == First.end() ? -1 : found->second;

@@ -15,7 +15,7 @@ class TKnownUidls {
 public:
     void Load(TUidlFile& file);
     // The position of the first live entry with exactly this UIDL; -1 when none.
-    std::int64_t Find(const std::string& uidl) const;
+    std::int64_t Find(std::string_view uidl) const;
     void Add(const std::string& uidl, std::int64_t position);
     // Forgets the entry Find gives.
     void RemoveFirst(const std::string& uidl);
