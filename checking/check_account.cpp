@@ -248,12 +248,15 @@ bool TCheckAccount::SessionUsable()
 {
     if (Pop3->Connected())
         return true;
-    // A server gone silent or away fails everything after it: said once, and the end.
-    if (!ReplyWasHostile()) {
+    // A session out of step ended without QUIT: said once, and the next messages get a
+    // new session, as after a reply that could not be skipped.
+    if (Pop3->Error() == TMailError::OutOfStep) {
+        Unexpected(Pop3->ErrorText());
+    } else if (!ReplyWasHostile()) {
+        // A server gone silent or away fails everything after it: said once, and the end.
         Unexpected(Pop3->ErrorText());
         return false;
     }
-    // One message's reply could not be skipped: the next messages get a new session.
     if (!OpenPop3(false)) {
         Unexpected(Pop3->ErrorText());
         return false;
@@ -857,7 +860,13 @@ bool TCheckAccount::TearDown()
     Inbox.reset();
     Uidls.reset();
     Sender.reset();
-    const bool committed = !Pop3 || (Pop3->Connected() && Pop3->Quit());
+    bool committed = !Pop3;
+    if (Pop3 && Pop3->Connected()) {
+        committed = Pop3->Quit();
+        // Found out of step before QUIT went: nothing of the session took effect.
+        if (Pop3->Error() == TMailError::OutOfStep)
+            Unexpected(Pop3->ErrorText());
+    }
     Pop3.reset();
     return committed;
 }

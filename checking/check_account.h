@@ -78,7 +78,7 @@ private:
     // Stat; -1 when it failed.
     int CountMessages();
     // False when the session cannot go on; the reason is shown once. After a reply that
-    // could not be skipped the session is opened again.
+    // could not be skipped, or a session out of step, the session is opened again.
     bool SessionUsable();
     // The last failure was one message's reply, too long or too slow, not the server gone.
     bool ReplyWasHostile() const;

@@ -10,6 +10,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -501,7 +502,52 @@ bool TMailConnection::SkipLine(const QDeadlineTimer& deadline)
 
 void TMailConnection::SetReplyDeadline(std::int64_t milliseconds)
 {
-    ReplyDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto now = std::chrono::steady_clock::now();
+    ReplyDeadline = now + std::chrono::milliseconds(milliseconds);
+    ReplyReceived = 0;
+    RateMarks.assign(1, TRateMark{now, 0});
+}
+
+void TMailConnection::ClearReplyDeadline()
+{
+    ReplyDeadline.reset();
+    RateMarks.clear();
+}
+
+bool TMailConnection::BelowSlowestRate(std::chrono::steady_clock::time_point now)
+{
+    // A user's time-out longer than the window is a pause the user accepts.
+    const auto window = std::chrono::milliseconds(std::max(RateWindow, ReadTimeout));
+    while (RateMarks.size() >= 2 && RateMarks[1].At <= now - window)
+        RateMarks.pop_front();
+    const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(now - RateMarks.front().At).count();
+    if (span < window.count())
+        return false;
+    return (ReplyReceived - RateMarks.front().Received) * 1000 < kSlowestBytesPerSecond * span;
+}
+
+void TMailConnection::NoteReceived(std::size_t bytes, std::chrono::steady_clock::time_point now)
+{
+    ReplyReceived += static_cast<std::int64_t>(bytes);
+    // A few marks a window are enough; not one per chunk of a fast reply.
+    if (now - RateMarks.back().At >= std::chrono::milliseconds(std::max(RateWindow, ReadTimeout)) / 16)
+        RateMarks.push_back(TRateMark{now, ReplyReceived});
+}
+
+bool TMailConnection::HasUnreadBytes()
+{
+    if (BufferStart < Buffer.size())
+        return true;
+    if (!Connected())
+        return false;
+    if (Socket->bytesAvailable() == 0)
+        Socket->waitForReadyRead(0);
+    return Socket->bytesAvailable() > 0;
+}
+
+bool TMailConnection::Abandon(TMailError error, const char* textName)
+{
+    return Fail(error, Text(textName, {Where()}));
 }
 
 bool TMailConnection::ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline)
@@ -521,13 +567,15 @@ bool TMailConnection::Fill(const QDeadlineTimer& deadline)
         return Fail(TMailError::Aborted, "");
     if (!Socket)
         return FailNotConnected();
-    // A reply over its time fails even while data keeps coming.
+    // A reply over its time, or too slow, fails even while data keeps coming.
     QDeadlineTimer replyDeadline(QDeadlineTimer::Forever);
     if (ReplyDeadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*ReplyDeadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto now = std::chrono::steady_clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*ReplyDeadline - now);
         if (left.count() <= 0)
             return Fail(TMailError::TooSlow, Text("MailReplyTooSlow", {Where()}));
+        if (BelowSlowestRate(now))
+            return Fail(TMailError::TooSlow, Text("MailReplyTrickles", {Where()}));
         replyDeadline.setRemainingTime(left.count());
     }
     while (Socket->bytesAvailable() == 0) {
@@ -552,5 +600,7 @@ bool TMailConnection::Fill(const QDeadlineTimer& deadline)
     }
     QByteArray chunk = Socket->read(kSocketBufferSize);
     Buffer.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+    if (ReplyDeadline)
+        NoteReceived(static_cast<std::size_t>(chunk.size()), std::chrono::steady_clock::now());
     return true;
 }

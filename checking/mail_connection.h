@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@ enum class TMailError {
     TooLarge,    // a reply larger than the caller's limit
     Reply,       // the server refused a command or answered something unreadable
     Aborted,     // the abort signal fired
-    TooSlow,     // data kept coming, but the reply did not end within the time it was given
+    TooSlow,     // data kept coming, but too slowly, or the reply did not end within the time it was given
+    OutOfStep,   // the replies no longer match the commands sent (closed by the protocol's client)
 };
 
 // A blocking TCP connection for a worker thread: create it, use it and destroy it on
@@ -41,6 +43,8 @@ enum class TMailError {
 class TMailConnection {
 public:
     static constexpr std::size_t kMaxLineLength = 1024 * 1024;
+    // The slowest link a reply is still read on (see SetReplyDeadline).
+    static constexpr std::int64_t kSlowestBytesPerSecond = 4096;
 
     // The signal must outlive the connection.
     explicit TMailConnection(TAbortSignal& abort);
@@ -55,9 +59,13 @@ public:
     void SetReadTimeout(int milliseconds) { ReadTimeout = milliseconds; }
     int ReadTimeoutMs() const { return ReadTimeout; }
     // Bounds the whole of the reply being read, however steadily data comes: every read
-    // until ClearReplyDeadline.
+    // until ClearReplyDeadline. Meanwhile the reply also fails (TooSlow) once it has come
+    // slower than kSlowestBytesPerSecond over the last rate window: a server that trickles
+    // a reply it lists as huge is given up within the window and one read time-out.
     void SetReplyDeadline(std::int64_t milliseconds);
-    void ClearReplyDeadline() { ReplyDeadline.reset(); }
+    void ClearReplyDeadline();
+    // The rate window: 60 s, or the read time-out when that is longer. Shorter only in tests.
+    void SetRateWindow(int milliseconds) { RateWindow = milliseconds; }
 
     bool Connect(const std::string& host, int port, bool tls);
     bool StartTls();
@@ -72,6 +80,12 @@ public:
     // One line without its CR LF (a lone LF ends a line too). A line longer than
     // kMaxLineLength is read to its end and dropped: LineTooLong, the session goes on.
     bool ReadLine(std::string& line);
+    // Whether bytes came that no read has taken yet: buffered ones, or ones at the socket
+    // now (without waiting for any).
+    bool HasUnreadBytes();
+    // Closes the connection for a failure that the protocol above found (textName: a text
+    // of the string table, formatted with the host); it stays the reason for every later call.
+    bool Abandon(TMailError error, const char* textName);
 
     TMailError Error() const { return LastError; }
     const std::string& ErrorText() const { return LastErrorText; }
@@ -89,6 +103,9 @@ private:
     bool Write(const std::string& bytes, const QDeadlineTimer& deadline);
     bool ReadBytes(std::size_t count, std::string& bytes, const QDeadlineTimer& deadline);
     bool Fill(const QDeadlineTimer& deadline);
+    // Whether the reply being read came slower than the slowest rate over the last window.
+    bool BelowSlowestRate(std::chrono::steady_clock::time_point now);
+    void NoteReceived(std::size_t bytes, std::chrono::steady_clock::time_point now);
     // Drops bytes up to and including the next line feed.
     bool SkipLine(const QDeadlineTimer& deadline);
     // The socket's failure: its time-out or close, else the error given.
@@ -110,6 +127,15 @@ private:
     std::string Buffer; // bytes read but not handed out yet, from BufferStart
     std::size_t BufferStart = 0;
     std::optional<std::chrono::steady_clock::time_point> ReplyDeadline;
+    int RateWindow = 60000;
+    // While a reply is read: the bytes it had brought at some moments, oldest first, the
+    // first of them no later than the window's start once the window has passed.
+    struct TRateMark {
+        std::chrono::steady_clock::time_point At;
+        std::int64_t Received;
+    };
+    std::deque<TRateMark> RateMarks;
+    std::int64_t ReplyReceived = 0;
     TMailError LastError = TMailError::None;
     std::string LastErrorText;
 };

@@ -32,9 +32,6 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
-// The slowest link a reply is still waited for on: the time a multi-line reply may
-// take is the read time-out plus its expected size at this rate.
-constexpr std::int64_t kSlowestBytesPerSecond = 4096;
 // How far past the caller's limit a reply is read and dropped to keep the session.
 constexpr std::size_t kMaxSkippedBytes = 16 * 1024 * 1024;
 
@@ -66,19 +63,21 @@ bool TPop3Client::Connect(const std::string& host, int port, bool secure)
     LastErrorText.clear();
     GreetingLine.clear();
     PipeliningOffered = false;
-    Ahead.clear();
-    Unsent.clear();
+    Disconnect();
     bool implicitTls = secure && port == 995;
     if (!Link.Connect(host, port, implicitTls))
         return FailFromConnection();
+    Due = 1;
     if (!ReadStatusLine(GreetingLine)) {
-        Link.Disconnect();
+        Disconnect();
         return false;
     }
+    if (!EndReply())
+        return false;
     std::string reply;
     if (secure && !implicitTls) {
         if (!Command("STLS", reply)) {
-            Link.Disconnect();
+            Disconnect();
             return false;
         }
         if (!Link.StartTls())
@@ -122,7 +121,10 @@ bool TPop3Client::Stat(int& count, std::int64_t& size)
 bool TPop3Client::Listing(const char* command, const std::function<void(std::string_view line)>& each)
 {
     std::string reply;
-    return Command(command, reply) && ReadLines(TMailConnection::kMaxLineLength * 64, 1024 * 1024, each);
+    if (!Command(command, reply, true))
+        return false;
+    const bool read = ReadLines(TMailConnection::kMaxLineLength * 64, 1024 * 1024, each);
+    return Link.Connected() && EndReply() && read;
 }
 
 bool TPop3Client::UidlListing(std::vector<TUidlListEntry>& entries)
@@ -205,57 +207,63 @@ std::string RetrieveCommand(int number)
 
 bool TPop3Client::Top(int number, int lines, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes)
 {
-    return MessageCommand(TopCommand(number, lines), maxBytes, expectedBytes, text);
+    return MessageCommand({number, TopCommand(number, lines), PipeliningOffered, maxBytes, expectedBytes}, text);
 }
 
 bool TPop3Client::Retrieve(int number, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes)
 {
-    return MessageCommand(RetrieveCommand(number), maxBytes, expectedBytes, text);
+    return MessageCommand({number, RetrieveCommand(number), PipeliningOffered, maxBytes, expectedBytes}, text);
 }
 
 bool TPop3Client::TopAhead(int number, int lines, std::size_t maxBytes, std::int64_t expectedBytes)
 {
-    return QueueAhead(TopCommand(number, lines), maxBytes, expectedBytes);
+    return QueueAhead({number, TopCommand(number, lines), true, maxBytes, expectedBytes});
 }
 
 bool TPop3Client::RetrieveAhead(int number, std::size_t maxBytes, std::int64_t expectedBytes)
 {
-    return QueueAhead(RetrieveCommand(number), maxBytes, expectedBytes);
+    return QueueAhead({number, RetrieveCommand(number), true, maxBytes, expectedBytes});
 }
 
-bool TPop3Client::QueueAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes)
+std::string TPop3Client::CommandLines(const TRead& read)
+{
+    std::string lines = read.Command + "\r\n";
+    if (read.Checked)
+        lines += "LIST " + std::to_string(read.Number) + "\r\n";
+    return lines;
+}
+
+bool TPop3Client::QueueAhead(const TRead& read)
 {
     if (AheadRoom() == 0 || !Link.Connected())
         return false;
-    Unsent += command + "\r\n";
-    TAhead& ahead = Ahead.emplace_back();
-    ahead.Command = std::move(command);
-    ahead.MaxBytes = maxBytes;
-    ahead.ExpectedBytes = expectedBytes;
+    Unsent += CommandLines(read);
+    UnsentReplies += 2;
+    Ahead.emplace_back().Read = read;
     return true;
 }
 
-bool TPop3Client::MessageCommand(const std::string& command, std::size_t maxBytes, std::int64_t expectedBytes,
-                                 std::string& text)
+bool TPop3Client::MessageCommand(const TRead& read, std::string& text)
 {
     text.clear();
     if (!SendAhead())
-        return FailFromConnection();
-    const auto sent = std::find_if(Ahead.begin(), Ahead.end(), [&](const TAhead& a) { return a.Command == command; });
+        return false;
+    const auto sent =
+        std::find_if(Ahead.begin(), Ahead.end(), [&](const TAhead& a) { return a.Read.Command == read.Command; });
     if (sent == Ahead.end()) {
         if (!TakeAheadIn())
             return FailFromConnection();
     } else {
         // The reads sent before it were for messages not read after all.
-        while (Ahead.front().Command != command) {
+        while (Ahead.front().Read.Command != read.Command) {
             if (!Ahead.front().Taken)
-                ReadMessageReply(Ahead.front().MaxBytes, Ahead.front().ExpectedBytes, text);
+                ReadMessageReply(Ahead.front().Read, text);
             Ahead.pop_front();
         }
         TAhead ahead = std::move(Ahead.front());
         Ahead.pop_front();
         if (!ahead.Taken)
-            return ReadMessageReply(maxBytes, expectedBytes, text);
+            return ReadMessageReply(ahead.Read, text);
         LastError = ahead.Error;
         LastErrorText = std::move(ahead.ErrorText);
         text = std::move(ahead.Text);
@@ -263,22 +271,46 @@ bool TPop3Client::MessageCommand(const std::string& command, std::size_t maxByte
     }
     LastError = TMailError::None;
     LastErrorText.clear();
-    if (!Link.WriteLine(command))
-        return FailFromConnection();
-    return ReadMessageReply(maxBytes, expectedBytes, text);
+    if (!Send(CommandLines(read), read.Checked ? 2 : 1))
+        return false;
+    return ReadMessageReply(read, text);
 }
 
-bool TPop3Client::ReadMessageReply(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text)
+bool TPop3Client::ReadMessageReply(const TRead& read, std::string& text)
 {
     LastError = TMailError::None;
     LastErrorText.clear();
     // A caller that set the flag itself keeps it set.
     const bool wasSet = Reading && Reading->exchange(true);
     std::string line;
-    const bool read = ReadStatusLine(line) && ReadMultiLine(maxBytes, expectedBytes, text);
+    bool done = ReadStatusLine(line, true) && ReadMultiLine(read.MaxBytes, read.ExpectedBytes, text);
+    // A status line that comes as the message's first: another command's reply, moved on
+    // by a stray line.
+    if (done && (text.rfind("+OK", 0) == 0 || text.rfind("-ERR", 0) == 0))
+        done = OutOfStep();
+    const bool refused = LastError == TMailError::Reply;
+    if (Link.Connected() && !EndReply())
+        done = false;
+    if (Link.Connected() && read.Checked && !ReadCheck(read.Number, refused))
+        done = false;
+    if (!done)
+        text.clear();
     if (Reading && !wasSet)
         *Reading = false;
-    return read;
+    return done;
+}
+
+bool TPop3Client::ReadCheck(int number, bool refused)
+{
+    std::string line;
+    if (!Link.ReadLine(line))
+        return Link.Connected() ? OutOfStep() : FailFromConnection();
+    // "+OK n size"; a refusal only after a refused read, as the message may be gone.
+    const std::vector<std::string> words = line.rfind("+OK ", 0) == 0 ? Words(line.substr(4)) : std::vector<std::string>();
+    std::int64_t size = 0;
+    const bool fits = (words.size() >= 2 && words[0] == std::to_string(number) && ParseInt64(words[1], size)) ||
+                      (refused && line.rfind("-ERR", 0) == 0);
+    return fits ? EndReply() : OutOfStep();
 }
 
 bool TPop3Client::SendAhead()
@@ -286,8 +318,35 @@ bool TPop3Client::SendAhead()
     if (Unsent.empty())
         return true;
     const std::string lines = std::move(Unsent);
+    const int replies = UnsentReplies;
     Unsent.clear();
-    return Link.WriteLines(lines);
+    UnsentReplies = 0;
+    return Send(lines, replies);
+}
+
+bool TPop3Client::Send(const std::string& lines, int replies)
+{
+    // Nothing may come before it is asked for.
+    if (Due == 0 && Link.HasUnreadBytes())
+        return OutOfStep();
+    if (!Link.WriteLines(lines))
+        return FailFromConnection();
+    Due += replies;
+    return true;
+}
+
+bool TPop3Client::EndReply()
+{
+    --Due;
+    return Due > 0 || !Link.HasUnreadBytes() || OutOfStep();
+}
+
+bool TPop3Client::OutOfStep()
+{
+    // The reads sent ahead stay queued: each fails for this reason when its turn comes.
+    Link.Abandon(TMailError::OutOfStep, "MailOutOfStep");
+    Due = 0;
+    return FailFromConnection();
 }
 
 bool TPop3Client::TakeAheadIn()
@@ -298,7 +357,7 @@ bool TPop3Client::TakeAheadIn()
     for (TAhead& ahead : Ahead)
         if (!ahead.Taken) {
             ahead.Taken = read = true;
-            ReadMessageReply(ahead.MaxBytes, ahead.ExpectedBytes, ahead.Text);
+            ReadMessageReply(ahead.Read, ahead.Text);
             ahead.Error = LastError;
             ahead.ErrorText = LastErrorText;
         }
@@ -327,7 +386,8 @@ bool TPop3Client::Delete(int number)
 bool TPop3Client::Quit()
 {
     std::string line;
-    const bool acknowledged = Link.Connected() && TakeAheadIn() && Link.WriteLine("QUIT") && Link.ReadLine(line) &&
+    // A session out of step is never committed: its deletions may be another message's.
+    const bool acknowledged = Link.Connected() && TakeAheadIn() && Send("QUIT\r\n", 1) && Link.ReadLine(line) &&
                               line.rfind("+OK", 0) == 0;
     Disconnect();
     return acknowledged;
@@ -337,32 +397,38 @@ void TPop3Client::Disconnect()
 {
     Ahead.clear();
     Unsent.clear();
+    UnsentReplies = 0;
+    Due = 0;
     Link.Disconnect();
 }
 
-bool TPop3Client::Command(const std::string& command, std::string& reply)
+bool TPop3Client::Command(const std::string& command, std::string& reply, bool block)
 {
     if (!TakeAheadIn())
         return FailFromConnection();
     LastError = TMailError::None;
     LastErrorText.clear();
-    if (!Link.WriteLine(command))
-        return FailFromConnection();
+    if (!Send(command + "\r\n", 1))
+        return false;
     std::string line;
-    if (!ReadStatusLine(line))
+    const bool accepted = ReadStatusLine(line, block);
+    if ((!accepted || !block) && Link.Connected() && !EndReply())
+        return false;
+    if (!accepted)
         return false;
     reply = line.size() > 3 && line[3] == ' ' ? line.substr(4) : line.substr(3);
     return true;
 }
 
-bool TPop3Client::ReadStatusLine(std::string& line)
+bool TPop3Client::ReadStatusLine(std::string& line, bool block)
 {
     if (!Link.ReadLine(line))
-        return FailFromConnection();
+        return block && Link.Connected() ? OutOfStep() : FailFromConnection();
     if (line.rfind("+OK", 0) == 0)
         return true;
-    return Fail(TMailError::Reply, line.empty() ? LoadNamedText("MailEmptyReply")
-                                                : FormatText(LoadNamedText("MailServerReply"), {line}));
+    if (line.rfind("-ERR", 0) != 0)
+        return OutOfStep();
+    return Fail(TMailError::Reply, FormatText(LoadNamedText("MailServerReply"), {line}));
 }
 
 bool TPop3Client::ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text)
@@ -385,7 +451,7 @@ bool TPop3Client::ReadLines(std::size_t maxBytes, std::int64_t expectedBytes,
                             const std::function<void(std::string_view line)>& each)
 {
     const std::int64_t expected = expectedBytes > 0 ? expectedBytes : static_cast<std::int64_t>(maxBytes);
-    Link.SetReplyDeadline(Link.ReadTimeoutMs() + expected * 1000 / kSlowestBytesPerSecond);
+    Link.SetReplyDeadline(Link.ReadTimeoutMs() + expected * 1000 / TMailConnection::kSlowestBytesPerSecond);
     TMailError failure = TMailError::None;
     std::string failureText;
     std::size_t received = 0, kept = 0;

@@ -25,6 +25,13 @@ struct TUidlListEntry {
 // (Error Reply, TooLarge) keeps the session; any other failure has closed it, so every
 // later command fails at once with Closed. Passwords never appear in any text.
 //
+// A session out of step (OutOfStep, closed without QUIT, so that none of its deletions takes
+// effect): a line where a status line is due that is neither +OK nor -ERR; bytes that come
+// while no reply is due (found before each command and after each reply that leaves none
+// due); a message text that begins with a status line. With pipelining every TOP and RETR
+// goes out with a LIST of the same number, whose reply must follow the message's: a reply
+// shifted by a stray line cannot pass for the message asked for.
+//
 // A session: Connection().SetProxy/SetConnectTimeout/SetReadTimeout, Connect (a failure
 // is a connection failure, TLS ones included), Login (a failure is a login failure),
 // then the commands, and Quit however the session went.
@@ -59,8 +66,9 @@ public:
     // beyond maxBytes is a TooLarge failure (the rest is read and dropped, so the session
     // goes on, unless the reply runs on 16 MiB past the limit: then the connection is
     // closed). The reply must end within the read time-out plus the time expectedBytes
-    // take at the slowest rate still taken for a working link (TooSlow, closed); 0:
-    // expect maxBytes. A line over the line limit fails the reply alone (LineTooLong).
+    // take at the slowest rate still taken for a working link, and keep that rate over
+    // the connection's rate window (TooSlow, closed); expectedBytes 0: expect maxBytes. A
+    // line over the line limit fails the reply alone (LineTooLong).
     bool Top(int number, int lines, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes = 0);
     bool Retrieve(int number, std::size_t maxBytes, std::string& text, std::int64_t expectedBytes = 0);
     bool Delete(int number);
@@ -92,21 +100,43 @@ public:
     const std::string& ErrorText() const { return LastErrorText; }
 
 private:
+    // A TOP or RETR: its command line, and whether the LIST that checks its reply went with it.
+    struct TRead {
+        int Number = 0;
+        std::string Command;
+        bool Checked = false;
+        std::size_t MaxBytes = 0;
+        std::int64_t ExpectedBytes = 0;
+    };
+
     // Sends the command and reads its status line; the text after "+OK " goes to reply.
-    bool Command(const std::string& command, std::string& reply);
-    // One status line; false unless it starts with "+OK".
-    bool ReadStatusLine(std::string& line);
+    // With block, a +OK is followed by lines that the caller reads, and ends with EndReply.
+    bool Command(const std::string& command, std::string& reply, bool block = false);
+    // Sends command lines whose replies are due from then on (replies: how many).
+    bool Send(const std::string& lines, int replies);
+    // A reply read to its end, or skipped to it. False when that leaves none due and
+    // bytes came meanwhile.
+    bool EndReply();
+    bool OutOfStep();
+    // One status line; false unless it starts with "+OK" (a refusal with "-ERR" keeps
+    // the session). With block, a line too long to read is out of step: whether lines
+    // follow is unknown.
+    bool ReadStatusLine(std::string& line, bool block = false);
     bool ReadMultiLine(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
     // The same, each line handed over as it comes; after a failure the lines handed over
     // before it are to be dropped.
     bool ReadLines(std::size_t maxBytes, std::int64_t expectedBytes,
                    const std::function<void(std::string_view line)>& each);
+    // The command lines that ask for the read.
+    static std::string CommandLines(const TRead& read);
     // A Top or Retrieve: its reply, from ahead when it was sent ahead.
-    bool MessageCommand(const std::string& command, std::size_t maxBytes, std::int64_t expectedBytes,
-                        std::string& text);
-    // The status line and the lines of a message reply, the reading flag set meanwhile.
-    bool ReadMessageReply(std::size_t maxBytes, std::int64_t expectedBytes, std::string& text);
-    bool QueueAhead(std::string command, std::size_t maxBytes, std::int64_t expectedBytes);
+    bool MessageCommand(const TRead& read, std::string& text);
+    // The status line and the lines of a message reply, then the reply of its LIST, the
+    // reading flag set meanwhile.
+    bool ReadMessageReply(const TRead& read, std::string& text);
+    // The reply of the LIST sent with a read (refused: whether the read was).
+    bool ReadCheck(int number, bool refused);
+    bool QueueAhead(const TRead& read);
     // Reads the replies sent ahead that are still due and keeps them. False when the
     // connection failed meanwhile.
     bool TakeAheadIn();
@@ -124,9 +154,7 @@ private:
     std::atomic<bool>* Reading = nullptr;
 
     struct TAhead {
-        std::string Command;
-        std::size_t MaxBytes = 0;
-        std::int64_t ExpectedBytes = 0;
+        TRead Read;
         bool Taken = false; // the reply is in: the result below
         TMailError Error = TMailError::None;
         std::string ErrorText;
@@ -134,4 +162,6 @@ private:
     };
     std::deque<TAhead> Ahead; // in the order queued
     std::string Unsent; // the command lines queued and not yet sent
+    int UnsentReplies = 0;
+    int Due = 0; // replies sent for and not yet read to their end
 };

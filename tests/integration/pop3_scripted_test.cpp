@@ -122,7 +122,9 @@ TEST_F(Pop3Scripted, ReadsSentAheadGiveTheirOwnReplies)
     ASSERT_TRUE(pop3->SendAhead());
     for (int i = 0; i < 500 && Commands().find("TOP 2 0\n") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(Commands().find("RETR 2\nTOP 1 0\nTOP 2 0\n"), std::string::npos) << Commands();
+    // Each with the LIST whose reply shows that the message's came in step.
+    EXPECT_NE(Commands().find("RETR 2\nLIST 2\nTOP 1 0\nLIST 1\nTOP 2 0\nLIST 2\n"), std::string::npos)
+        << Commands();
     ASSERT_TRUE(pop3->Retrieve(2, 1 << 20, text)) << pop3->ErrorText();
     EXPECT_EQ(text, expected);
     ASSERT_TRUE(pop3->Top(1, 0, 1 << 20, header)) << pop3->ErrorText();
@@ -157,7 +159,7 @@ TEST_F(Pop3Scripted, ReadsSentAheadGiveTheirOwnReplies)
     // QUIT after a read still due.
     ASSERT_TRUE(pop3->RetrieveAhead(2, 1 << 20, 0));
     EXPECT_TRUE(pop3->Quit());
-    EXPECT_EQ(Commands().substr(Commands().rfind("RETR 2\n")), "RETR 2\nQUIT\n");
+    EXPECT_EQ(Commands().substr(Commands().rfind("RETR 2\n")), "RETR 2\nLIST 2\nQUIT\n");
 }
 
 TEST_F(Pop3Scripted, NothingIsSentAheadWithoutPipelining)
@@ -246,6 +248,50 @@ TEST_F(Pop3Scripted, TransportFailuresEndTheSession)
         EXPECT_EQ(count, -1);
         pop3->Quit(); // nothing left to quit
     }
+}
+
+// Bytes after a reply that nobody asked for: the session is out of step and ends there,
+// without another command and without QUIT, so that the deletion does not take effect.
+TEST_F(Pop3Scripted, BytesNobodyAskedForEndTheSessionWithoutQuit)
+{
+    StartServer(R"("rules": [{"command": "DELE 1", "stray": ["+OK"]}])");
+    auto pop3 = LoggedIn();
+    EXPECT_FALSE(pop3->Delete(1));
+    EXPECT_EQ(pop3->Error(), TMailError::OutOfStep) << pop3->ErrorText();
+    EXPECT_FALSE(pop3->Connected());
+    int count = 0;
+    std::int64_t size = 0;
+    EXPECT_FALSE(pop3->Stat(count, size));
+    EXPECT_EQ(pop3->Error(), TMailError::OutOfStep);
+    EXPECT_FALSE(pop3->Quit());
+    EXPECT_EQ(Commands().substr(Commands().rfind("PASS")), "PASS secret\nDELE 1\n");
+    EXPECT_EQ(Pop3ServerUidls(Port, "bob", "secret"), (std::vector<std::string>{"uid-1", "uid-2", "uid-3"}));
+}
+
+// A message listed huge whose reply trickles: given up once it has come slower than the
+// slowest rate over the rate window, not after the hours its listed size would allow.
+TEST_F(Pop3Scripted, AReplyTricklingBelowTheSlowestRateIsGivenUp)
+{
+    StartServer(R"("sizes": {"2": 60000000}, "rules": [{"command": "RETR 2", "action": "trickle", "interval": 0.1}])");
+    auto pop3 = LoggedIn(1000);
+    pop3->Connection().SetRateWindow(2000);
+    std::int64_t size = 0;
+    ASSERT_TRUE(pop3->List(2, size)) << pop3->ErrorText();
+    ASSERT_EQ(size, 60000000);
+    // Only against a hang: a read still going after a minute is cut short (Aborted).
+    std::thread watchdog([this] {
+        for (int i = 0; i < 600 && !Abort.Aborted(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Abort.Abort();
+    });
+    std::string text;
+    EXPECT_FALSE(pop3->Retrieve(2, 1 << 26, text, size));
+    const TMailError error = pop3->Error();
+    Abort.Abort();
+    watchdog.join();
+    EXPECT_EQ(error, TMailError::TooSlow) << pop3->ErrorText();
+    EXPECT_EQ(CodePageToUtf8(pop3->ErrorText()), "127.0.0.1:" + std::to_string(Port) + " 的回复来得太慢（平均每秒不到 4 KB）。");
+    EXPECT_FALSE(pop3->Connected());
 }
 
 TEST_F(Pop3Scripted, ALineOverTheLimitIsSkippedAndTheSessionGoesOn)

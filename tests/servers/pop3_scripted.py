@@ -18,10 +18,17 @@ commands.log beside the config). The config:
                        reply line of B bytes; with "multi": true, "+OK", that line and the
                        end of a multi-line reply), "endless" (+OK and message lines without
                        end) or "trickle" (+OK and one line every "interval" seconds, without
-                       end); a rule with "times" applies that many times.
+                       end); a rule with "times" applies that many times. A rule may
+                       have "stray" instead of (or beside) "action": a list of lines sent
+                       right after the command's own reply, in the same write, as a
+                       server out of step with its client would.
+  sizes                {"N": SIZE}: message N is listed (LIST, STAT) at SIZE bytes whatever
+                       its file holds.
   drop_at              N: the N-th command the process receives (counting from 1, over
                        every session) closes the connection without a reply.
-State lives as long as the process: messages deleted in one session stay deleted.
+State lives as long as the process: messages deleted in one session stay deleted, and a
+session numbers the messages left from 1 as a real server does; UIDL gives "uid-" and the
+message's place in "messages", and "sizes" names messages by that place as well.
 """
 import hashlib
 import json
@@ -65,18 +72,20 @@ class Handler(socketserver.StreamRequestHandler):
                     return rule
         return None
 
+    def listed_size(self, n, message):
+        return int(self.server.config.get("sizes", {}).get(str(self.places[n - 1]), len(message)))
+
     def visible(self):
-        config = self.server.config
-        return [(n, m) for n, m in enumerate(config["_messages"], 1) if n not in config["_deleted"]]
+        messages = self.server.config["_messages"]
+        return [(n, messages[place - 1]) for n, place in enumerate(self.places, 1)]
 
     def message(self, arg, marked):
         try:
             n = int(arg)
         except ValueError:
             return None
-        messages = self.server.config["_messages"]
-        if 1 <= n <= len(messages) and n not in self.server.config["_deleted"] and n not in marked:
-            return n, messages[n - 1]
+        if 1 <= n <= len(self.places) and n not in marked:
+            return n, self.server.config["_messages"][self.places[n - 1] - 1]
         return None
 
     def multi(self, lines):
@@ -90,6 +99,8 @@ class Handler(socketserver.StreamRequestHandler):
         user = None
         logged_in = False
         marked = set()
+        with lock:
+            self.places = [place for place in range(1, len(config["_messages"]) + 1) if place not in config["_deleted"]]
         while True:
             raw = self.rfile.readline()
             if not raw:
@@ -103,7 +114,7 @@ class Handler(socketserver.StreamRequestHandler):
                     return
             rule = self.rule_for(line)
             if rule:
-                action = rule["action"]
+                action = rule.get("action")
                 if action == "err":
                     self.send("-ERR scripted failure")
                     continue
@@ -130,7 +141,7 @@ class Handler(socketserver.StreamRequestHandler):
             reply = None
             if verb == "QUIT":
                 with lock:
-                    config["_deleted"] |= marked
+                    config["_deleted"] |= {self.places[n - 1] for n in marked}
                 self.send("+OK bye")
                 return
             elif verb == "USER":
@@ -147,27 +158,27 @@ class Handler(socketserver.StreamRequestHandler):
             elif not logged_in:
                 reply = "-ERR log in first"
             elif verb == "STAT":
-                live = [m for n, m in self.visible() if n not in marked]
-                reply = "+OK %d %d" % (len(live), sum(len(m) for m in live))
+                live = [(n, m) for n, m in self.visible() if n not in marked]
+                reply = "+OK %d %d" % (len(live), sum(self.listed_size(n, m) for n, m in live))
             elif verb in ("LIST", "UIDL") and arg:
                 found = self.message(arg, marked)
                 if not found:
                     reply = "-ERR no such message"
                 elif verb == "LIST":
-                    reply = "+OK %d %d" % (found[0], len(found[1]))
+                    reply = "+OK %d %d" % (found[0], self.listed_size(*found))
                 else:
-                    reply = "+OK %d uid-%d" % (found[0], found[0])
+                    reply = "+OK %d uid-%d" % (found[0], self.places[found[0] - 1])
             elif verb == "LIST":
                 if not config.get("list_listing", False):
                     reply = "-ERR unknown command"
                 else:
-                    lines = [b"%d %d" % (n, len(m)) for n, m in self.visible() if n not in marked]
+                    lines = [b"%d %d" % (n, self.listed_size(n, m)) for n, m in self.visible() if n not in marked]
                     reply = b"+OK\r\n" + self.multi(lines)
             elif verb == "UIDL":
                 if not config.get("uidl_listing", True):
                     reply = "-ERR UIDL listing not supported"
                 else:
-                    lines = [b"%d uid-%d" % (n, n) for n, _ in self.visible() if n not in marked]
+                    lines = [b"%d uid-%d" % (n, self.places[n - 1]) for n, _ in self.visible() if n not in marked]
                     reply = b"+OK\r\n" + self.multi(lines)
             elif verb in ("RETR", "TOP"):
                 parts = arg.split(" ")
@@ -196,11 +207,13 @@ class Handler(socketserver.StreamRequestHandler):
                     reply = "-ERR no such message"
             else:
                 reply = "-ERR unknown command"
-            if rule and rule["action"] == "drop":
-                data = reply if isinstance(reply, bytes) else reply.encode() + b"\r\n"
+            data = reply if isinstance(reply, bytes) else reply.encode() + b"\r\n"
+            if rule and rule.get("action") == "drop":
                 self.send(data[: rule.get("bytes", 100)])
                 return
-            self.send(reply)
+            if rule:
+                data += b"".join(stray.encode() + b"\r\n" for stray in rule.get("stray", []))
+            self.send(data)
 
 
 class Server(socketserver.ThreadingTCPServer):
