@@ -162,7 +162,7 @@ TEST_F(ClassifyCommandTest, ALostOrDamagedFiltersFileIsJudgedAsTheRepairWillLeav
     };
     const std::vector<std::string> sound = {"2", "254"}; // the friend comes first
     ASSERT_EQ(codes(), sound);
-    const std::string filters = Home(kFiltersFileName);
+    const std::string filters = Home(std::string(kDataFolder) + kFiltersFileName);
     const std::string intact = ReadFileBytes(filters);
     const std::size_t firstRecord = TFiltersFileHeader().HeaderSize;
 
@@ -172,10 +172,10 @@ TEST_F(ClassifyCommandTest, ALostOrDamagedFiltersFileIsJudgedAsTheRepairWillLeav
     } cases[] = {
         {"lost", [&] { fs::remove(filters); }},
         {"foreign signature", [&] { WriteFileBytes(filters, "XXXX" + intact.substr(4)); }},
-        // The first record (the friend) unreadable: the repair drops both records
+        // Its first record (the friend) unreadable too: the repair drops both records
         // and takes both back from Filters.usr, in evaluation order.
-        {"first record", [&] {
-             std::string bytes = intact;
+        {"foreign signature and first record", [&] {
+             std::string bytes = "XXXX" + intact.substr(4);
              bytes[firstRecord] = static_cast<char>(bytes[firstRecord] ^ 0x5A);
              WriteFileBytes(filters, bytes);
          }},
