@@ -6,6 +6,7 @@ commands.log beside the config). The config:
   user, password       the one mailbox's login (USER/PASS and APOP)
   greeting             the greeting line; "<TIMESTAMP>" in it becomes an APOP timestamp
   messages             list of message file paths; message n = the n-th file
+  uidls                list of the messages' UIDLs (default "uid-N" for message N)
   uidl_listing         false: "UIDL" without argument gets -ERR (the single form works)
   list_listing         true: "LIST" without argument lists every size (else -ERR, so that
                        rules can name "LIST n")
@@ -78,6 +79,10 @@ class Handler(socketserver.StreamRequestHandler):
         if 1 <= n <= len(messages) and n not in self.server.config["_deleted"] and n not in marked:
             return n, messages[n - 1]
         return None
+
+    def uidl(self, n):
+        uidls = self.server.config.get("uidls", [])
+        return uidls[n - 1] if n <= len(uidls) else "uid-%d" % n
 
     def multi(self, lines):
         body = b"".join((b"." + l if l.startswith(b".") else l) + b"\r\n" for l in lines)
@@ -156,7 +161,7 @@ class Handler(socketserver.StreamRequestHandler):
                 elif verb == "LIST":
                     reply = "+OK %d %d" % (found[0], len(found[1]))
                 else:
-                    reply = "+OK %d uid-%d" % (found[0], found[0])
+                    reply = "+OK %d %s" % (found[0], self.uidl(found[0]))
             elif verb == "LIST":
                 if not config.get("list_listing", False):
                     reply = "-ERR unknown command"
@@ -167,7 +172,7 @@ class Handler(socketserver.StreamRequestHandler):
                 if not config.get("uidl_listing", True):
                     reply = "-ERR UIDL listing not supported"
                 else:
-                    lines = [b"%d uid-%d" % (n, n) for n, _ in self.visible() if n not in marked]
+                    lines = [b"%d %s" % (n, self.uidl(n).encode()) for n, _ in self.visible() if n not in marked]
                     reply = b"+OK\r\n" + self.multi(lines)
             elif verb in ("RETR", "TOP"):
                 parts = arg.split(" ")
