@@ -1,6 +1,10 @@
 #include "app/folders.h"
 
 #include "app/global_names.h"
+#include "app/settings.h"
+#include "app/utilities.h"
+#include "platform/shared_library.h"
+#include "platform/update_signature.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -33,18 +37,23 @@ bool InstallWaitingFiltersModule()
     std::error_code ec;
     if (!fs::exists(waiting, ec))
         return false;
+    // The copy would pass the loader's test whoever planted the file: the test comes first.
+    if (!TSharedLibrary::SafeToLoad(waiting))
+        return false;
+    const std::string signature = waiting + kSignatureSuffix;
+    const bool signedUpdate = fs::exists(signature, ec);
+    if (signedUpdate && !VerifyUpdateSignature(waiting, signature, TSettings().UpdatePublicKey()))
+        return false;
     // Copied beside and renamed over, so that a process that has the old module mapped
     // keeps running on the old file.
     std::string module = HomePath(kFiltersModuleName);
     std::string copy = module + ".new";
-    if (!fs::copy_file(waiting, copy, fs::copy_options::overwrite_existing, ec) || ec) {
+    if (!fs::copy_file(waiting, copy, fs::copy_options::overwrite_existing, ec) || ec
+        || !ReplaceFileDurably(copy, module)) {
         fs::remove(copy, ec);
         return false;
     }
-    fs::rename(copy, module, ec);
-    if (ec) {
-        fs::remove(copy, ec);
-        return false;
-    }
+    if (signedUpdate)
+        fs::remove(signature, ec);
     return fs::remove(waiting, ec) && !ec;
 }

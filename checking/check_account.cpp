@@ -3,6 +3,7 @@
 #include "app/cannot_open_file.h"
 #include "app/global_names.h"
 #include "app/string_table.h"
+#include "app/utilities.h"
 #include "checking/check_host.h"
 #include "checking/message_reader.h"
 #include "filtering/complaints_file.h"
@@ -13,6 +14,7 @@
 #include "storage/accounts_file.h"
 #include "storage/html_format_mail.h"
 #include "storage/inbox_file.h"
+#include "storage/sent_complaints_file.h"
 #include "storage/uidl_file.h"
 
 #include <QTimer>
@@ -137,6 +139,10 @@ void TCheckAccount::Session()
         SetStatus(Text("CheckCount", {std::to_string(count)}));
         if (count >= 1)
             FillUidlListing(count);
+        // Only the first of the messages that share a UIDL is read: the user must hear of
+        // the others.
+        if (const int repeated = RepeatedUidlCount(); repeated > 0)
+            SetStatus(Text("CheckRepeatedUidls", {std::to_string(repeated)}));
         for (int i = count; i >= 1; --i) {
             if (CancelIfTerminating() || !SessionUsable())
                 return;
@@ -191,6 +197,8 @@ void TCheckAccount::OpenFiles()
 {
     Inbox = std::make_unique<TInboxFile>(Request.AccountId);
     Uidls = std::make_unique<TUidlFile>(Request.AccountId);
+    if (TSentComplaintsFile(Request.AccountId).Exists())
+        RestoreSentFlags();
     Known.Load(*Uidls);
     StoredFolders.reset();
     if (!HtmlFormat)
@@ -292,6 +300,7 @@ void TCheckAccount::FillUidlListing(int count)
     SizesListed = false;
     ListedUidlBytes.clear();
     const bool listed = Pop3->UidlListing([this](int number, std::string_view uidl) {
+        uidl = TUidlRecord::StoredForm(uidl);
         UidlListing.push_back({number, static_cast<std::uint32_t>(ListedUidlBytes.size()),
                                static_cast<std::uint32_t>(uidl.size())});
         ListedUidlBytes += uidl;
@@ -304,6 +313,16 @@ void TCheckAccount::FillUidlListing(int count)
     // Looked up by number; the first entry of a number counts.
     std::stable_sort(UidlListing.begin(), UidlListing.end(),
                      [](const TListedUidl& a, const TListedUidl& b) { return a.Number < b.Number; });
+}
+
+int TCheckAccount::RepeatedUidlCount() const
+{
+    std::vector<std::string_view> uidls;
+    uidls.reserve(UidlListing.size());
+    for (const TListedUidl& entry : UidlListing)
+        uidls.push_back(std::string_view(ListedUidlBytes).substr(entry.Offset, entry.Length));
+    std::sort(uidls.begin(), uidls.end());
+    return static_cast<int>(uidls.end() - std::unique(uidls.begin(), uidls.end()));
 }
 
 std::string_view TCheckAccount::ListedUidl(int number) const
@@ -323,7 +342,7 @@ std::string TCheckAccount::UidlOf(int number)
     for (int attempt = 0; attempt < 2 && uidl.empty(); ++attempt)
         if (!Pop3->Uidl(number, uidl))
             uidl.clear();
-    return uidl;
+    return std::string(TUidlRecord::StoredForm(uidl));
 }
 
 void TCheckAccount::RequestedKill(int number, const std::string& uidl, std::int64_t knownPosition)
@@ -359,9 +378,7 @@ bool TCheckAccount::KillKnown(const std::string& uidl, std::int64_t position, st
     if (action == kComplainAndKillAction || action == kErrorAndKillAction) {
         if (!ReadStored(position))
             return true;
-        const std::uint16_t flags = SendForKill(static_cast<std::uint8_t>(action), recipients);
-        if (flags)
-            OnMainThread([&] { Host.AddFlags(*Inbox, CurrentPosition, flags); });
+        FlagSent(SendForKill(static_cast<std::uint8_t>(action), recipients));
     }
     return true;
 }
@@ -651,11 +668,8 @@ bool TCheckAccount::ProcessMessage(int number, const std::string& uidl, bool rea
         AddUidlEntry(uidl);
     // Stored before anything goes out: after a crash the next check finds the killed
     // record and sends nothing again.
-    if (sendForKill) {
-        const std::uint16_t flags = SendForKill(action, outcome.ActionExtInfo);
-        if (flags)
-            OnMainThread([&] { Host.AddFlags(*Inbox, CurrentPosition, flags); });
-    }
+    if (sendForKill)
+        FlagSent(SendForKill(action, outcome.ActionExtInfo));
     if (killFailed) {
         RekillNumbers[uidl] = TRekill{number, isNew};
         RekillRequest.AddKill(TKillMessagePara{uidl, static_cast<std::int32_t>(CurrentPosition),
@@ -732,10 +746,8 @@ void TCheckAccount::SendRequestedComplaints()
             ++Results.ErrorCount;
             continue;
         }
-        if (Sender->SendRequestedComplaint(error, file, relay, complaint.Recipients, Current)) {
-            const std::uint16_t flag = error ? kErrorMessageSentFlag : kComplaintSentFlag;
-            OnMainThread([&] { Host.AddFlags(*Inbox, CurrentPosition, flag); });
-        }
+        if (Sender->SendRequestedComplaint(error, file, relay, complaint.Recipients, Current))
+            FlagSent(error ? kErrorMessageSentFlag : kComplaintSentFlag);
     }
 }
 
@@ -780,6 +792,48 @@ std::uint16_t TCheckAccount::SendForKill(std::uint8_t action, std::uint16_t reci
     return sent ? kComplaintSentFlag : 0;
 }
 
+void TCheckAccount::FlagSent(std::uint16_t flags)
+{
+    if (!flags)
+        return;
+    // Noted on disk first: a crash before the flag is written leaves the note, and the
+    // next check puts the flag on (RestoreSentFlags).
+    SentNoted = TSentComplaintsFile(Request.AccountId).Add({Current.Uidl(), flags}) || SentNoted;
+    OnMainThread([&] { Host.AddFlags(*Inbox, CurrentPosition, flags); });
+}
+
+void TCheckAccount::RestoreSentFlags()
+{
+    const TSentComplaintsFile sent(Request.AccountId);
+    std::unordered_map<std::string, std::uint16_t> flagsByUidl;
+    for (const TSentComplaintsFile::TEntry& entry : sent.Read())
+        flagsByUidl[entry.Uidl] |= entry.Flags;
+    // One scan of every folder (the message was killed, or moved since) for the records.
+    std::vector<std::pair<std::int64_t, std::uint16_t>> found;
+    Inbox->ResetView();
+    TMessageRecord record;
+    while (!flagsByUidl.empty() && !Inbox->AtEnd()) {
+        Inbox->ReadNextSelected(record, kReadRuleDescription);
+        if (!Inbox->Stream.Good() || !record.IsValid())
+            break;
+        if (const auto it = flagsByUidl.find(record.Uidl()); it != flagsByUidl.end()) {
+            if ((record.Flags & it->second) != it->second)
+                found.emplace_back(record.Position, it->second);
+            flagsByUidl.erase(it);
+        }
+        Inbox->GoToNext();
+    }
+    Inbox->ResetView();
+    for (const auto& [position, flags] : found) {
+        CurrentPosition = position;
+        OnMainThread([&, flags = flags] { Host.AddFlags(*Inbox, CurrentPosition, flags); });
+    }
+    // The flags reach the disk before the note goes.
+    Inbox->Flush();
+    SyncToDisk(Inbox->FileName);
+    sent.Clear();
+}
+
 bool TCheckAccount::ReadStored(std::int64_t position)
 {
     CurrentPosition = position;
@@ -802,6 +856,7 @@ bool TCheckAccount::DeleteOnServer(int number, const std::string& uidl)
 {
     if (!Pop3->Delete(number))
         return false;
+    DeletedInSession = true;
     Deleted.emplace_back(number, uidl);
     return true;
 }
@@ -840,6 +895,7 @@ void TCheckAccount::Rekill(int number, const std::string& uidl)
     const std::int8_t action = RekillRequest.FindKill(uidl, position, recipients);
     if (action < 0 || !Pop3->Delete(number))
         return;
+    DeletedInSession = true;
     const TRekill& first = RekillNumbers[uidl];
     SetStatus(Text("CheckRekilled", {std::to_string(first.Number)}));
     if (first.Uncommitted)
@@ -860,6 +916,17 @@ bool TCheckAccount::TearDown()
     Inbox.reset();
     Uidls.reset();
     Sender.reset();
+    // QUIT commits the deletions: the records of what was deleted (and the flags of
+    // the complaints about it) are on disk before, or a power cut would lose them.
+    if ((DeletedInSession && Pop3 && Pop3->Connected()) || SentNoted) {
+        SyncToDisk(InboxFilePath(Request.AccountId));
+        SyncToDisk(UidlFilePath(Request.AccountId));
+        SyncToDisk(HomePath(kMailFolder));
+    }
+    // Every flag noted is in the inbox file on disk now: the notes are done with.
+    if (SentNoted)
+        TSentComplaintsFile(Request.AccountId).Clear();
+    DeletedInSession = SentNoted = false;
     bool committed = !Pop3;
     if (Pop3 && Pop3->Connected()) {
         committed = Pop3->Quit();

@@ -91,6 +91,8 @@ private:
     std::string UidlOf(int number);
     // From the listings alone: empty, and -1, when not listed.
     std::string_view ListedUidl(int number) const;
+    // How many listed messages share their UIDL with another listed before them.
+    int RepeatedUidlCount() const;
     std::int64_t ListedSize(int number) const;
     // How a message of the listed size (-1: unknown) is read in a read mode.
     struct TReadPlan {
@@ -122,6 +124,11 @@ private:
     // What a kill with action 4 or 5 sends about Current; the flags to add to its record
     // (8 complaint, 16 error message), 0 when nothing went out.
     std::uint16_t SendForKill(std::uint8_t action, std::uint16_t recipients);
+    // The flags of what was sent about the current message: noted in the account's
+    // sent-complaints file, then added to its record.
+    void FlagSent(std::uint16_t flags);
+    // Adds the flags noted by a check that ended before it wrote them, then empties the note.
+    void RestoreSentFlags();
     // The stored message at the position into Current; false when there is none.
     bool ReadStored(std::int64_t position);
     TMailSender& Outgoing();
@@ -204,6 +211,8 @@ private:
     int NextAhead = 0; // the highest number not yet sent ahead or passed over
     std::map<std::string, TRekill> RekillNumbers;
     std::vector<std::pair<int, std::string>> Deleted; // number and UIDL
+    bool DeletedInSession = false;                     // a DELE went out since the last QUIT
+    bool SentNoted = false;                            // the sent-complaints file holds notes
     TCheckAccountParas RekillRequest;
 
     std::vector<TMessageRecord> Waiting;

@@ -22,15 +22,14 @@ int RunCountries(TCliArgs& args)
         return Fail(kExitUsage, kUsage);
     if (isAction && p[1] != "1" && p[1] != "2" && p[1] != "3")
         return Fail(kExitUsage, "the country action is 1 (mark suspicious), 2 (mark spam) or 3 (kill)");
-    // The file is created when missing, so even listing holds the home.
-    if (!LockHome())
-        return kExitHomeLocked;
-    TCountriesFile file;
     if (isList) {
-        for (const TCountryInfo& c : file.Countries())
+        for (const TCountryInfo& c : TCountriesFile(TOpenFor::Reading).Countries())
             PrintFields(std::cout, {c.Code, c.Name, c.Blocked ? "1" : "0"});
         return kExitOk;
     }
+    if (!LockHome())
+        return kExitHomeLocked;
+    TCountriesFile file;
     if (isAction) {
         file.SetCountryAction(p[1][0] - '0');
         return kExitOk;

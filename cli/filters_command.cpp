@@ -338,7 +338,7 @@ int RunExport(TCliArgs& args)
 {
     if (args.Positional().size() != 2)
         return Fail(kExitUsage, kUsage);
-    TFiltersFile file;
+    TFiltersFile file(TOpenFor::Reading);
     file.Export(args.Positional()[1], kUserRuleKinds);
     return kExitOk;
 }
@@ -375,8 +375,8 @@ int RunFilters(TCliArgs& args)
                                                  : nullptr;
     if (!handler)
         return Fail(kExitUsage, kUsage);
-    // Opening the filters file for writing may rebuild it, so every verb but list holds the home.
-    if (handler != RunList && !LockHome())
+    // Opening the filters file for writing may rebuild it, so the verbs that do hold the home.
+    if (handler != RunList && handler != RunExport && !LockHome())
         return kExitHomeLocked;
     return handler(args);
 }

@@ -93,12 +93,15 @@ int RunFriends(TCliArgs& args)
     bool isRemove = p.size() == 2 && p[0] == "remove" && !domain && !list;
     if (!isList && !isAdd && !isRemove)
         return Fail(kExitUsage, kUsage);
-    // Opening the filters file writes to it (and may rebuild it), so every verb holds the home.
+    // Listing only reads; opening the filters file for writing may rebuild it, so the
+    // other verbs hold the home.
+    if (isList) {
+        TFiltersFile file(TOpenFor::Reading);
+        return RunList(file);
+    }
     if (!LockHome())
         return kExitHomeLocked;
     TFiltersFile file;
-    if (isList)
-        return RunList(file);
     if (isAdd)
         return RunAdd(file, addType, addText);
     return RunRemove(file, p[1]);

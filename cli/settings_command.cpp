@@ -9,6 +9,9 @@
 
 namespace {
 
+// What `settings get` prints for a password key that holds a password.
+const char kPasswordSetMark[] = "********";
+
 bool ParseIndex(const std::string& text, int& n)
 {
     long long v = 0;
@@ -36,6 +39,9 @@ int RunSettings(TCliArgs& args)
         std::string value;
         if (!TSettings().GetByName(key, n, p.size() == 3, value, error))
             return Fail(kExitUsage, error);
+        // A password is never printed: only whether one is set.
+        if (TSettings::IsPasswordKey(key) && !value.empty())
+            value = kPasswordSetMark;
         PrintLine(std::cout, value);
         return kExitOk;
     }

@@ -108,14 +108,17 @@ void WriteTextFile(const std::string& name, const std::string& text)
 
 } // namespace
 
-TCountriesFile::TCountriesFile() : FileName(CountriesFilePath())
+TCountriesFile::TCountriesFile(TOpenFor openFor)
+    : FileName(CountriesFilePath()), Reader(openFor == TOpenFor::Reading)
 {
-    if (!FileExists(FileName))
+    if (!Reader && !FileExists(FileName))
         WriteAll(kHeaderLines);
 }
 
 std::string TCountriesFile::ReadAll() const
 {
+    if (Reader && !FileExists(FileName))
+        return {};
     TFileStream stream;
     OpenWithRetry(stream, FileName, TFileStream::TMode::Read);
     std::string text(static_cast<std::size_t>(stream.SeekEnd()), '\0');

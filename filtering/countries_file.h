@@ -1,4 +1,6 @@
 #pragma once
+#include "storage/data_file.h"
+
 #include <string>
 #include <vector>
 
@@ -19,8 +21,9 @@ struct TCountryInfo {
 // raises ECannotOpenFile.
 class TCountriesFile {
 public:
-    // Creates the file with its three header lines when it is missing.
-    TCountriesFile();
+    // A writer creates the file with its three header lines when it is missing; a
+    // reader writes nothing and reads a missing file as empty.
+    explicit TCountriesFile(TOpenFor openFor = TOpenFor::Writing);
 
     // The blocked codes, each followed by ",": "xx,yy,".
     std::string BlockedCodes() const;
@@ -36,6 +39,7 @@ private:
     void WriteAll(const std::string& text) const;
 
     std::string FileName;
+    bool Reader;
 };
 
 // Writes the countries file from the list shipped with the program when it is missing.

@@ -6,6 +6,7 @@
 #include "filtering/filter_message_context.h"
 #include "filtering/filters_dll_proxy.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -13,6 +14,61 @@ namespace {
 
 TFileClassState gFiltersState;
 std::atomic<std::uint64_t> gWriteGeneration{0};
+
+// The ordered rewrite's passes: the order of evaluation by action and KillAnyway.
+struct TPass {
+    TCodeSet Actions;
+    bool WithoutKillAnyway;
+    bool WithKillAnyway;
+
+    bool Takes(const TGeneralFilterRecord& f) const
+    {
+        return Actions.test(f.ActionType) && (f.KillAnyway() ? WithKillAnyway : WithoutKillAnyway);
+    }
+};
+
+const std::vector<TPass>& OrderedPasses()
+{
+    static const TCodeSet kills = CodeSet({kKillAction, kComplainAndKillAction, kErrorAndKillAction});
+    static const std::vector<TPass> passes = {{kills, false, true},
+                                              {CodeSet({kAcceptAction}), true, true},
+                                              {kills, true, false},
+                                              {CodeSet({kMarkSpamAction}), true, true},
+                                              {CodeSet({kMarkSuspiciousAction}), true, true}};
+    return passes;
+}
+
+// Whether a writer opening the file now would merge Filters.usr into it: a file that
+// fails the header check (or is missing) is rebuilt, which merges, and so is one whose
+// user rules were never merged.
+bool WriterWouldMergeSafetyCopy(TFiltersFile& file)
+{
+    THeaderCheckResult result{};
+    return !file.ReadHeader(result) || result.OlderVersion || !file.UserRulesMerged();
+}
+
+// The live records of a filters file read without opening it for use (Filters.usr).
+std::vector<TFilterRecord> ReadRecordsOf(const std::string& path)
+{
+    std::vector<TFilterRecord> records;
+    TFileStream source;
+    if (!FileExists(path) || !source.Open(path, TFileStream::TMode::Read))
+        return records;
+    TFiltersFileHeader header;
+    header.Read(source);
+    if (!source.Good())
+        return records;
+    source.Seek(header.HeaderSize);
+    TFilterRecord r;
+    for (;;) {
+        r.Read(source);
+        if (!source.Good())
+            break;
+        if (r.IsValid() && r.Status != TManyRecordsDataFileRecord::kDeleted)
+            records.push_back(r);
+    }
+    return records;
+}
 
 } // namespace
 
@@ -178,6 +234,9 @@ TFilterOutcome TFiltersFile::EvaluateMessage(const TMessageRecord& message, cons
 
 std::vector<TFilterRecord> TFiltersFile::EvaluationRecords()
 {
+    // A reader sees what the next writer would make of a file that is missing, damaged
+    // or lacks the user rules: those of Filters.usr merged, in evaluation order.
+    const bool merge = Reader && WriterWouldMergeSafetyCopy(*this);
     TIteration saved = Iteration;
     IterateByKinds(kAllKinds, true, true);
     std::vector<TFilterRecord> records;
@@ -191,8 +250,26 @@ std::vector<TFilterRecord> TFiltersFile::EvaluationRecords()
     }
     EndScan();
     Iteration = saved;
-    return records;
+    if (!merge)
+        return records;
+
+    // As the merge and the ordered rewrite would leave the file.
+    for (TFilterRecord& copy : ReadRecordsOf(DataFilePath(kUserFiltersFileName))) {
+        auto similar = [&](const TFilterRecord& kept) { return kept.Filter.IsSimilarTo(copy.Filter); };
+        if (std::any_of(records.begin(), records.end(), similar))
+            continue;
+        copy.HitCount = 0;
+        copy.Filter.Attributes &= static_cast<std::uint8_t>(~kDeleteMarkAttribute);
+        records.push_back(std::move(copy));
+    }
+    std::vector<TFilterRecord> ordered;
+    for (const TPass& pass : OrderedPasses())
+        for (const TFilterRecord& record : records)
+            if (pass.Takes(record.Filter))
+                ordered.push_back(record);
+    return ordered;
 }
+
 
 std::uint64_t TFiltersFile::WriteGeneration()
 {
@@ -206,18 +283,6 @@ void TFiltersFile::DiscardReadAhead()
 
 void TFiltersFile::OrderedRewrite(bool writeSafetyCopy)
 {
-    struct TPass {
-        TCodeSet Actions;
-        bool WithoutKillAnyway;
-        bool WithKillAnyway;
-    };
-    const TCodeSet kills = CodeSet({kKillAction, kComplainAndKillAction, kErrorAndKillAction});
-    const TPass passes[] = {{kills, false, true},
-                            {CodeSet({kAcceptAction}), true, true},
-                            {kills, true, false},
-                            {CodeSet({kMarkSpamAction}), true, true},
-                            {CodeSet({kMarkSuspiciousAction}), true, true}};
-
     std::string temporaryName = TempFileName(FileName, true);
     TFileStream temporary, safety;
     OpenWithRetry(temporary, temporaryName, TFileStream::TMode::CreateTruncate);
@@ -235,7 +300,7 @@ void TFiltersFile::OrderedRewrite(bool writeSafetyCopy)
     TIteration saved = Iteration;
     TFilterRecord& r = FilterRecord();
     std::uint32_t written = 0, userWritten = 0;
-    for (const TPass& pass : passes) {
+    for (const TPass& pass : OrderedPasses()) {
         IterateByActions(pass.Actions, true, true, pass.WithoutKillAnyway, pass.WithKillAnyway);
         First();
         while (!AtEnd()) {

@@ -19,9 +19,10 @@ bool OwnedAndPrivate(const std::string& path)
     return (info.st_uid == geteuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Code another user could have replaced is never run: the file and its folder, with
-// symbolic links resolved.
-bool SafeToLoad(const std::string& file)
+} // namespace
+
+// Code another user could have replaced is never run.
+bool TSharedLibrary::SafeToLoad(const std::string& file)
 {
     char resolved[PATH_MAX];
     if (!realpath(file.c_str(), resolved))
@@ -30,8 +31,6 @@ bool SafeToLoad(const std::string& file)
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     return OwnedAndPrivate(path) && OwnedAndPrivate(folder.empty() ? "/" : folder);
 }
-
-} // namespace
 
 TSharedLibrary::TSharedLibrary(const std::string& path)
 {

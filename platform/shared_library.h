@@ -12,6 +12,10 @@ public:
     TSharedLibrary(const TSharedLibrary&) = delete;
     TSharedLibrary& operator=(const TSharedLibrary&) = delete;
 
+    // The test the constructor applies: the file and its folder (links resolved) owned
+    // by us or root and writable by no one else.
+    static bool SafeToLoad(const std::string& path);
+
     bool IsLoaded() const { return Handle != nullptr; }
     // The address of an exported name; null when not loaded or not exported.
     void* Symbol(const char* name) const;

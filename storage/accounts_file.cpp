@@ -5,6 +5,7 @@
 #include "platform/mbcs.h"
 #include "storage/fixed_text.h"
 #include "storage/private_file.h"
+#include "storage/sent_complaints_file.h"
 
 #include <filesystem>
 #include <limits>
@@ -148,6 +149,7 @@ void TAccountsFile::DeleteAccountData(std::int32_t id)
     std::error_code ec;
     std::filesystem::remove(InboxFilePath(id), ec);
     std::filesystem::remove(UidlFilePath(id), ec);
+    TSentComplaintsFile(id).Clear();
     std::string attachments = HomePath(kAttachmentsFolder) + std::to_string(id);
     if (std::filesystem::is_directory(attachments, ec))
         DeleteFolder(attachments);

@@ -63,8 +63,13 @@ std::size_t TUidlRecord::Frame(std::string_view bytes)
     return length;
 }
 
+std::string_view TUidlRecord::StoredForm(std::string_view uidl)
+{
+    return uidl.substr(0, FittingLength(uidl, kMaxUidlLength));
+}
+
 void TUidlRecord::SetUidl(const std::string& text)
 {
-    Uidl = text.substr(0, FittingLength(text, kMaxUidlLength));
+    Uidl = StoredForm(text);
     UidlLength = static_cast<std::uint16_t>(Uidl.size() + 1);
 }

@@ -22,7 +22,10 @@ public:
     // Steps over the UIDL by its length and reads the end mark.
     void Skip(TFileStream& stream) override;
 
-    // Uidl := text, UidlLength := its length + 1.
+    // What a record keeps of a UIDL: the longest run of whole characters that fits.
+    // UIDLs from a server are compared in this form, so that one cut to fit is known.
+    static std::string_view StoredForm(std::string_view uidl);
+    // Uidl := its stored form, UidlLength := that length + 1.
     void SetUidl(const std::string& text);
 
     // The record at the start of bytes, as Read would read it from a file holding them

@@ -3,7 +3,7 @@
 //                                           new file (mode 0600), the public key, for the
 //                                           setting UpdatePublicKey, to standard output
 //   sign-update SECRET-KEY-FILE FILE...     writes FILE.sig beside each file
-#include "updates/update_signature.h"
+#include "platform/update_signature.h"
 
 #include <sodium.h>
 

@@ -9,7 +9,7 @@
 #include "updates/download_to_file.h"
 #include "updates/filters_updates_file.h"
 #include "updates/update_server.h"
-#include "updates/update_signature.h"
+#include "platform/update_signature.h"
 
 #include <filesystem>
 
@@ -141,15 +141,20 @@ bool TFiltersUpdateRun::ProcessModule(TFiltersUpdateObserver& observer)
 
     // The module is fetched under its address's name and becomes the waiting module only
     // once its signature verified, since the waiting module is installed at every start.
+    // Its signature stays beside it and is checked again when it is installed.
     std::string waiting = UpdatesFolderPath(kFiltersModuleName);
     std::string download = UpdatesFolderPath(LastSegment(kFiltersModuleDownloadPath));
     std::error_code ec;
-    fs::remove(waiting, ec);
+    RemoveWithSignature(waiting);
     RemoveWithSignature(download);
     bool ok = Fetch(address, download, observer);
     if (ok) {
-        fs::rename(download, waiting, ec);
+        fs::rename(download + kSignatureSuffix, waiting + kSignatureSuffix, ec);
+        if (!ec)
+            fs::rename(download, waiting, ec);
         ok = !ec;
+        if (!ok)
+            RemoveWithSignature(waiting);
     }
     RemoveWithSignature(download);
     if (!ok) {

@@ -6,6 +6,7 @@
 // folder holds the one killed message, and the good message is still on the server.
 #include "app/global_names.h"
 #include "storage/inbox_file.h"
+#include "storage/message_record.h"
 #include "storage/uidl_file.h"
 #include "test_server.h"
 
@@ -160,6 +161,11 @@ void ExpectEachOnceAndNoRepeatedComplaint(const TCrashSetUp& setUp, int complain
         EXPECT_EQ(complaints, 2);
     else
         EXPECT_EQ(complaints, 0);
+    // The killed record says whether its complaint went out, however late the crash came.
+    for (const auto& row : OutputRows(setUp.Cli({"messages", "list"}).Out))
+        if (row.size() >= 6 && row[5] == kKilledUidl) {
+            EXPECT_EQ((std::stoi(row[3]) & kComplaintSentFlag) != 0, complaints > 0) << "flags " << row[3];
+        }
     TInboxFile inbox(1);
     TFolderCounts totals{}, unread{};
     inbox.ReadFolderCounts(totals, unread);
@@ -245,4 +251,37 @@ TEST(CheckCrash, KilledInTheMiddleOfARebuildTheFileStillListsEverything)
 
     EXPECT_EQ(setUp.Cli({"check"}).ExitCode, 0);
     ExpectEachOnceAndNoRepeatedComplaint(setUp, 2, true);
+}
+
+// QUIT commits the deletion of the killed message on the server: the inbox file that
+// holds its record (and its complaint's flag) is forced to disk before QUIT goes out.
+TEST(CheckCrash, TheRecordOfAKillIsOnDiskBeforeQuitCommitsIt)
+{
+    TCrashSetUp setUp;
+    ASSERT_TRUE(setUp.Ready);
+    const std::string trace = setUp.Home("syscalls.log");
+    TRunResult run = RunProgram("/usr/bin/strace", {"-f", "-qq", "-yy", "-s", "64", "-o", trace, "-e",
+                                                    "trace=fsync,fdatasync,write,sendto,sendmsg", QUORVIX_CLI,
+                                                    "--home", setUp.Home.Folder(), "check"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    // The POP3 session's commands, told from the SMTP one's by the server's port.
+    const std::string toPop3 = ":" + std::to_string(setUp.Pop3Port) + "]";
+    std::vector<std::string> lines;
+    std::ifstream log(trace);
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    auto last = [&](const std::string& command) {
+        for (std::size_t i = lines.size(); i-- > 0;)
+            if (lines[i].find(toPop3) != std::string::npos && lines[i].find("\"" + command) != std::string::npos)
+                return static_cast<long>(i);
+        return -1L;
+    };
+    const long dele = last("DELE "), quit = last("QUIT\\r\\n");
+    ASSERT_GE(dele, 0) << "no DELE in " << trace;
+    ASSERT_GT(quit, dele);
+    bool synced = false;
+    for (long i = dele + 1; i < quit; ++i)
+        synced = synced || ((lines[i].find("fsync(") != std::string::npos || lines[i].find("fdatasync(") != std::string::npos) &&
+                            lines[i].find("Inbox1.dat") != std::string::npos);
+    EXPECT_TRUE(synced) << "no fsync of the inbox between DELE and QUIT";
 }

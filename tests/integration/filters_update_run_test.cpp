@@ -170,6 +170,7 @@ TEST_F(FiltersUpdateRunTest, MergesEveryUpdateInOrderSwapsTheModuleAndRewritesOn
     EXPECT_EQ(TFiltersDllProxy::Instance().ModuleVersion(), kNewModuleVersion);
     EXPECT_TRUE(fs::exists(HomePath(kFiltersModuleName)));
     EXPECT_FALSE(InUpdates(kFiltersModuleName));
+    EXPECT_FALSE(InUpdates(std::string(kFiltersModuleName) + ".sig"));
     EXPECT_FALSE(InUpdates("filtersdll.dat"));
     // The update files stay for a later run, with their signatures.
     EXPECT_TRUE(InUpdates("0000000109.dat"));

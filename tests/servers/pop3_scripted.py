@@ -6,6 +6,7 @@ commands.log beside the config). The config:
   user, password       the one mailbox's login (USER/PASS and APOP)
   greeting             the greeting line; "<TIMESTAMP>" in it becomes an APOP timestamp
   messages             list of message file paths; message n = the n-th file
+  uidls                list of the messages' UIDLs (default "uid-N" for message N)
   uidl_listing         false: "UIDL" without argument gets -ERR (the single form works)
   list_listing         true: "LIST" without argument lists every size (else -ERR, so that
                        rules can name "LIST n")
@@ -88,6 +89,11 @@ class Handler(socketserver.StreamRequestHandler):
             return n, self.server.config["_messages"][self.places[n - 1] - 1]
         return None
 
+    def uidl(self, n):
+        place = self.places[n - 1]
+        uidls = self.server.config.get("uidls", [])
+        return uidls[place - 1] if place <= len(uidls) else "uid-%d" % place
+
     def multi(self, lines):
         body = b"".join((b"." + l if l.startswith(b".") else l) + b"\r\n" for l in lines)
         return body + b".\r\n"
@@ -167,7 +173,7 @@ class Handler(socketserver.StreamRequestHandler):
                 elif verb == "LIST":
                     reply = "+OK %d %d" % (found[0], self.listed_size(*found))
                 else:
-                    reply = "+OK %d uid-%d" % (found[0], self.places[found[0] - 1])
+                    reply = "+OK %d %s" % (found[0], self.uidl(found[0]))
             elif verb == "LIST":
                 if not config.get("list_listing", False):
                     reply = "-ERR unknown command"
@@ -178,7 +184,7 @@ class Handler(socketserver.StreamRequestHandler):
                 if not config.get("uidl_listing", True):
                     reply = "-ERR UIDL listing not supported"
                 else:
-                    lines = [b"%d uid-%d" % (n, self.places[n - 1]) for n, _ in self.visible() if n not in marked]
+                    lines = [b"%d %s" % (n, self.uidl(n).encode()) for n, _ in self.visible() if n not in marked]
                     reply = b"+OK\r\n" + self.multi(lines)
             elif verb in ("RETR", "TOP"):
                 parts = arg.split(" ")

@@ -1,5 +1,6 @@
 // quorvix-cli run as a program: classify, and the module line of version.
 #include "app/global_names.h"
+#include "filtering/filters_file_header.h"
 #include "support/temp_home.h"
 
 #include <gmock/gmock.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -136,4 +138,58 @@ TEST(ClassifyWithoutModule, TheProgramRunsAndNothingOverrulesTheRules)
     // No rules and no module: nothing decides.
     for (const std::string& line : lines)
         EXPECT_THAT(line, ::testing::EndsWith("\t255\tnone\t"));
+}
+
+// A filters file lost or damaged is repaired by the next writer from Filters.usr; until
+// then classify (which only reads) judges with the rules that repair will give, in the
+// order it will give them.
+TEST_F(ClassifyCommandTest, ALostOrDamagedFiltersFileIsJudgedAsTheRepairWillLeaveIt)
+{
+    ASSERT_EQ(Run({"filters", "add", "--type", "1", "--condition", "1", "--value", "hello", "--action", "2"}).ExitCode,
+              0);
+    ASSERT_EQ(Run({"friends", "add", "friendly@example.com"}).ExitCode, 0);
+    TTempHome outside;
+    const std::string stranger = outside("stranger.eml"), known = outside("known.eml");
+    WriteFileBytes(stranger, "From: x@spam.example\r\nSubject: hello there\r\n\r\nbody\r\n");
+    WriteFileBytes(known, "From: friendly@example.com\r\nSubject: hello there\r\n\r\nbody\r\n");
+    auto codes = [&] {
+        TRunResult r = Run({"classify", stranger, known});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        std::vector<std::string> found;
+        for (const std::string& line : Split(r.Out, '\n'))
+            found.push_back(Split(line, '\t').at(1));
+        return found;
+    };
+    const std::vector<std::string> sound = {"2", "254"}; // the friend comes first
+    ASSERT_EQ(codes(), sound);
+    const std::string filters = Home(std::string(kDataFolder) + kFiltersFileName);
+    const std::string intact = ReadFileBytes(filters);
+    const std::size_t firstRecord = TFiltersFileHeader().HeaderSize;
+
+    const struct {
+        const char* Damage;
+        std::function<void()> Do;
+    } cases[] = {
+        {"lost", [&] { fs::remove(filters); }},
+        {"foreign signature", [&] { WriteFileBytes(filters, "XXXX" + intact.substr(4)); }},
+        // Its first record (the friend) unreadable too: the repair drops both records
+        // and takes both back from Filters.usr, in evaluation order.
+        {"foreign signature and first record", [&] {
+             std::string bytes = "XXXX" + intact.substr(4);
+             bytes[firstRecord] = static_cast<char>(bytes[firstRecord] ^ 0x5A);
+             WriteFileBytes(filters, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Damage);
+        WriteFileBytes(filters, intact);
+        c.Do();
+        const auto before = SnapshotFolder(Home.Folder());
+        EXPECT_EQ(codes(), sound);
+        EXPECT_EQ(SnapshotFolder(Home.Folder()), before) << "classify wrote";
+        // A writer repairs the file; the judgement stays.
+        ASSERT_EQ(Run({"friends", "add", "carol@example.com"}).ExitCode, 0);
+        EXPECT_EQ(codes(), sound);
+        ASSERT_EQ(Run({"friends", "remove", "carol@example.com"}).ExitCode, 0);
+    }
 }

@@ -182,9 +182,15 @@ TEST_F(CliTest, MailProxyPasswordIsStoredScrambled)
     EXPECT_EQ(ini.find("secret"), std::string::npos);
     EXPECT_EQ(Mode(H("Data/Quorvix.ini")), fs::perms::owner_read | fs::perms::owner_write);
 
-    TRunResult get = Run({"settings", "get", "MailProxyPassword"});
-    EXPECT_EQ(get.ExitCode, 0);
-    EXPECT_EQ(get.Out, "secret\n");
+    // Never printed: every password key says only whether it holds one.
+    ASSERT_EQ(Run({"settings", "set", "ProxyPassword", "--stdin"}, "other secret\n").ExitCode, 0);
+    for (const char* key : {"MailProxyPassword", "ProxyPassword"}) {
+        TRunResult get = Run({"settings", "get", key});
+        EXPECT_EQ(get.ExitCode, 0) << key;
+        EXPECT_EQ(get.Out + get.Err, "********\n") << key;
+        ASSERT_EQ(Run({"settings", "set", key, "--stdin"}, "\n").ExitCode, 0);
+        EXPECT_EQ(Run({"settings", "get", key}).Out, "\n") << key;
+    }
 
     // Chinese text goes in and comes out as UTF-8.
     ASSERT_EQ(Run({"settings", "set", "ProxyUsername", "用户"}).ExitCode, 0);

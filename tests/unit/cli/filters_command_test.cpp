@@ -52,8 +52,9 @@ TEST_F(FiltersCommandTest, RefusesWhatTheTablesDoNotOfferAndLeavesTheFileAsItWas
 {
     ASSERT_EQ(Add({"--type", "1", "--condition", "1", "--value", "viagra", "--action", "3"}).ExitCode, 0);
     // The first opening for writing after the add merges the safety copy it wrote (a
-    // one-time change); list only reads.
+    // one-time change); list and export only read, an import of what is there writes.
     ASSERT_EQ(Run({"filters", "export", FiltersFilePath() + ".exported"}).ExitCode, 0);
+    ASSERT_EQ(Run({"filters", "import", FiltersFilePath() + ".exported"}).Out, "0\n");
     const std::string before = ReadFileBytes(FiltersFilePath());
     struct TCase {
         std::vector<std::string> Args;

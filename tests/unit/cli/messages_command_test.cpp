@@ -129,6 +129,7 @@ TEST_F(MessagesCommandTest, ListsRunWhileAnotherProcessHoldsTheHomeAndWriteNothi
     ASSERT_EQ(Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value", "a@example.com",
                    "--action", "3"}).ExitCode,
               0);
+    ASSERT_EQ(Run({"friends", "add", "bob@example.com"}).ExitCode, 0);
     TInstanceLock lock;
     ASSERT_TRUE(lock.Acquire(Home.Folder()));
     TInboxFile held(id); // open, so not closed cleanly: a writer would rebuild it
@@ -147,11 +148,14 @@ TEST_F(MessagesCommandTest, ListsRunWhileAnotherProcessHoldsTheHomeAndWriteNothi
     WriteFileBytes(message, "From: a@example.com\r\nSubject: hello\r\n\r\nbody\r\n");
     for (const std::vector<std::string>& readOnly :
          {std::vector<std::string>{"filters", "list"}, {"classify", message}, {"version"},
-          {"settings", "get", "IntervalMinutes"}}) {
+          {"settings", "get", "IntervalMinutes"}, {"friends", "list"}, {"countries", "list"}}) {
         TRunResult run = Run(readOnly);
         EXPECT_EQ(run.ExitCode, 0) << readOnly[0] << ": " << run.Err;
         EXPECT_NE(run.Out, "") << readOnly[0];
     }
+    TRunResult exported = Run({"filters", "export", outside("rules.bak")});
+    EXPECT_EQ(exported.ExitCode, 0) << exported.Err;
+    EXPECT_NE(ReadFileBytes(outside("rules.bak")).find("a@example.com"), std::string::npos);
     EXPECT_EQ(SnapshotFolder(Home.Folder()), before);
 
     EXPECT_EQ(Run({"filters", "add", "--type", "4", "--field", "From", "--condition", "1", "--value", "x",

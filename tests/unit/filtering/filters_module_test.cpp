@@ -3,6 +3,7 @@
 
 #include "app/app_info.h"
 #include "app/global_names.h"
+#include "app/settings.h"
 #include "filtering/filter_message_context.h"
 #include "platform/codec.h"
 #include "platform/shared_library.h"
@@ -10,10 +11,14 @@
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sodium.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -331,6 +336,72 @@ TEST(FiltersModuleInstall, AFailedCopyLeavesThePendingModuleForTheNextStart)
     fs::create_directories(home(std::string(kFiltersModuleName) + "/x"));
     EXPECT_FALSE(TFiltersDllProxy::InstallPendingModule());
     EXPECT_EQ(ReadFileBytes(pending), "new module");
+}
+
+// A waiting module is run at the next start: it must pass the loader's test (and, when
+// the update run left its signature beside it, the signature check) before it is copied,
+// since the copy is ours and would pass whoever planted the file.
+TEST(FiltersModuleInstall, AWaitingModuleAnotherUserCouldHavePlantedIsNotInstalled)
+{
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES], secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(publicKey, secretKey);
+    char publicHex[sizeof publicKey * 2 + 1];
+    sodium_bin2hex(publicHex, sizeof publicHex, publicKey, sizeof publicKey);
+    const std::string module = ReadFileBytes(QUORVIX_FILTERS_MODULE);
+    auto signatureOf = [&](const std::string& bytes) {
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                             secretKey);
+        return std::string(reinterpret_cast<const char*>(signature), sizeof signature);
+    };
+    struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+
+    const struct {
+        const char* Plant;
+        bool Installed;
+        std::function<void(const std::string& waiting)> Do;
+    } cases[] = {
+        {"as the update run leaves it", true,
+         [&](const std::string& waiting) { WriteFileBytes(waiting + ".sig", signatureOf(module)); }},
+        {"placed by hand, unsigned", true, [](const std::string&) {}},
+        {"Updates/ writable by others", false,
+         [](const std::string& waiting) {
+             fs::permissions(fs::path(waiting).parent_path(), fs::perms::others_write, fs::perm_options::add);
+         }},
+        {"the module writable by its group", false,
+         [](const std::string& waiting) {
+             fs::permissions(waiting, fs::perms::group_write, fs::perm_options::add);
+         }},
+        // Only the superuser can give a file away (the case is left out for others).
+        {"owned by another user", false,
+         [&](const std::string& waiting) {
+             ASSERT_EQ(chown(waiting.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+         }},
+        {"a signature of other bytes", false,
+         [&](const std::string& waiting) { WriteFileBytes(waiting + ".sig", signatureOf("other bytes")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Plant);
+        if (std::string(c.Plant) == "owned by another user" && geteuid() != 0)
+            continue;
+        TTempHome home;
+        TSettings().SetUpdatePublicKey(publicHex);
+        const std::string waiting = home(std::string(kUpdatesFolder) + kFiltersModuleName);
+        WriteFileBytes(waiting, module);
+        fs::permissions(waiting, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+        WriteFileBytes(home(kFiltersModuleName), "old module");
+        c.Do(waiting);
+
+        EXPECT_EQ(TFiltersDllProxy::InstallPendingModule(), c.Installed);
+        EXPECT_EQ(ReadFileBytes(home(kFiltersModuleName)), c.Installed ? module : "old module");
+        EXPECT_EQ(fs::exists(waiting), !c.Installed);
+        if (c.Installed) {
+            EXPECT_FALSE(fs::exists(waiting + ".sig"));
+        }
+        fs::permissions(home(kUpdatesFolder), fs::perms::others_write, fs::perm_options::remove);
+    }
 }
 
 TEST(FiltersModuleInstall, InitPlacesTheRuleModuleInTheHome)

@@ -1,4 +1,4 @@
-#include "updates/update_signature.h"
+#include "platform/update_signature.h"
 
 #include <sodium.h>
 

@@ -1,5 +1,5 @@
 // Detached signatures of update downloads.
-#include "updates/update_signature.h"
+#include "platform/update_signature.h"
 
 #include "support/temp_home.h"
 
