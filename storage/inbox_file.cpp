@@ -462,6 +462,8 @@ void TInboxFile::ReadListTexts(std::span<const std::int64_t> positions,
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+    // Mapped anew: a mapping kept from a read may be of the file before others appended.
+    DiscardReadAhead();
     Fetch(0, 0);
     const bool mapped = !Mapping.Bytes().empty();
     TMessageRecord record;

@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::int32_t kAccount = 1;
 // Node indexes of the account's branch (the second one).
-constexpr int kInboxNode = 13, kDeletedNode = 23;
+constexpr int kInboxNodeIndex = 13, kDeletedNodeIndex = 23;
 
 TMessageRecord Message(int n, std::uint8_t folder)
 {
@@ -166,7 +166,7 @@ void TMessageListTest::RowsStayTheFilesThroughEveryChange()
     Window->show();
     auto* list = Window->findChild<QTreeView*>("lvwMessageView");
     TMessageViews& views = Window->Views();
-    Select(kInboxNode);
+    Select(kInboxNodeIndex);
     Model().SetSort(column, column == kDateColumn);
     list->viewport()->repaint();
     QCOMPARE(Model().rowCount(), 420);
@@ -202,12 +202,12 @@ void TMessageListTest::RowsStayTheFilesThroughEveryChange()
     views.DeleteRow(RowOfUidl("uid14"));
     views.EndRowChanges();
     Verify(kInboxFolder);
-    Select(kDeletedNode);
+    Select(kDeletedNodeIndex);
     Verify(kDeletedFolder);
     views.UndeleteRow(RowOfUidl("uid13"));
     views.EndRowChanges();
     Verify(kDeletedFolder);
-    Select(kInboxNode);
+    Select(kInboxNodeIndex);
     Verify(kInboxFolder);
 
     // The rules ran again: a longer reason moves the record to the end of the file.
@@ -228,8 +228,8 @@ void TMessageListTest::RowsStayTheFilesThroughEveryChange()
         TInboxFile& inbox = views.Accounts().InboxFile(*views.Accounts().Find(kAccount));
         inbox.Compact();
     }
-    Select(kDeletedNode);
-    Select(kInboxNode);
+    Select(kDeletedNodeIndex);
+    Select(kInboxNodeIndex);
     list->viewport()->repaint();
     Verify(kInboxFolder);
 }
