@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,14 +118,15 @@ void WriteRules()
     file.OrderedRewrite(false);
 }
 
-// Everything a record keeps, but the time it was read (and the sent date when it is that
-// time: the message gave none that could be read).
+// Everything a record keeps, but the time it was read (and the sent date when it is the
+// time of reading: the message gave none that could be read).
 std::string RecordDigest(const TMessageRecord& m, const std::string& attachmentsFolder)
 {
     TDigest d;
     d << m.HeaderText() << static_cast<double>(m.Priority) << static_cast<double>(m.Size)
       << static_cast<double>(m.PreferredTextPart);
-    const bool dated = m.DateSent != m.TimeReceived;
+    // Read a moment apart from the time of reading, not the same instant.
+    const bool dated = std::abs(m.DateSent - m.TimeReceived) > 1.0 / 1440;
     d << (dated ? m.DateSent : -1.0);
     for (const TTextPartInfo& part : m.TextParts())
         d << part.Header << part.Text;
