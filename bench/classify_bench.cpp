@@ -1,8 +1,9 @@
-// Classification end to end: every message of the corpus read from its file, turned
-// into a record and classified as a check classifies it, against a filters file of 500
-// subject and message-text rules and 1,000 friends, with the rule module built beside
-// the benchmarks. Reported as messages per second. Beside it the floor of a plain
-// multi-pattern search: grep -c -F -i -f with the same 500 operands over the same files.
+// Classification end to end: every message of the labelled corpus (../shared/corpus-labeled,
+// 3,827 real messages) read from its file, turned into a record and classified as
+// `quorvix-cli classify` does it, against a filters file of 500 subject and message-text
+// rules and 1,000 friends, with the rule module built beside the benchmarks. Beside it
+// the floor of a plain multi-pattern search: grep -F -i -l -f with the same 500 operands
+// over the same files. Each the median of five runs.
 #include "app/app_info.h"
 #include "app/folders.h"
 #include "checking/message_reader.h"
@@ -49,12 +50,14 @@ struct TBench {
     std::unique_ptr<TFiltersDllProxy> Module;
 };
 
+const fs::path kCorpus = fs::path(QUORVIX_SOURCE_DIR) / ".." / "shared" / "corpus-labeled";
+
 std::vector<std::string> CorpusFiles()
 {
-    fs::path corpus = fs::path(__FILE__).parent_path() / ".." / "tests" / "data" / "corpus";
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(corpus))
-        files.push_back(fs::canonical(entry.path()).string());
+    for (const char* folder : {"ham", "spam"})
+        for (const auto& entry : fs::directory_iterator(kCorpus / folder))
+            files.push_back(fs::canonical(entry.path()).string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -128,6 +131,10 @@ std::string ReadFileBytes(const std::string& path)
 
 void BM_ClassifyCorpus(benchmark::State& state)
 {
+    if (!fs::is_directory(kCorpus)) {
+        state.SkipWithError("the labelled corpus is missing (../shared/corpus-labeled)");
+        return;
+    }
     TBench& b = Bench();
     const TFilterSettings settings;
     const THtmlFormatMail htmlFormat;
@@ -149,14 +156,20 @@ void BM_ClassifyCorpus(benchmark::State& state)
     state.counters["module"] = b.Module->IsLoaded() ? 1 : 0;
 }
 // Wall time for both: grep does its work in a child process.
-BENCHMARK(BM_ClassifyCorpus)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClassifyCorpus)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 void BM_GrepOperandsFloor(benchmark::State& state)
 {
+    if (!fs::is_directory(kCorpus)) {
+        state.SkipWithError("the labelled corpus is missing (../shared/corpus-labeled)");
+        return;
+    }
     TBench& b = Bench();
-    std::string command = "grep -c -F -i -f '" + b.OperandsFile + "'";
-    for (const std::string& file : b.Files)
-        command += " '" + file + "'";
+    // The folders hold the corpus files and nothing else; one argument per file would
+    // pass the limit of a command line.
+    std::string command = "grep -F -i -l -r -f '" + b.OperandsFile + "' '" + (kCorpus / "ham").string() + "' '"
+                        + (kCorpus / "spam").string() + "'";
     command += " > /dev/null";
     for (auto _ : state) {
         int status = std::system(command.c_str());
@@ -164,6 +177,7 @@ void BM_GrepOperandsFloor(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * b.Files.size()));
 }
-BENCHMARK(BM_GrepOperandsFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepOperandsFloor)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 } // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # quorvix-cli beside its peers, every ratio in one run. Checks run against a local Dovecot
 # mailbox, each from a fresh copy of the mailbox (and, for quorvix, a fresh home):
-#   classify          every corpus message with 500 rules and 1,000 friends (classify_bench)
-#                     | grep -c -F -i -f of the same operands over the same files
+#   classify          every labelled corpus message with 500 rules and 1,000 friends (classify_bench)
+#                     | grep -F -i -l -f of the same operands over the same files
 #   headers N         first check reading headers only (mode 2) | curl TOP n 0, one session
 #   whole N           first check reading whole messages (mode 3) | curl RETR n, one session
 #   fetchmail N       every message fetched (keep, fetchall) to a null MDA | curl RETR
@@ -37,12 +37,11 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 
 
 declare -A result memory
 
-# Classification: the benchmark's medians in seconds. It finds the corpus from the build
-# folder (its source path may be relative to it).
-(cd "$root/build/run" && bench/classify_bench --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+# Classification: the benchmark's medians in seconds (it runs each five times itself).
+(cd "$root/build/run" && bench/classify_bench --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null) >"$work/classify.csv"
 classify_median() {
-  awk -F, -v name="\"$1/real_time_median\"" '$1 == name { printf "%.3f", $3 / 1000 }' "$work/classify.csv"
+  awk -F, -v name="\"$1/" 'index($1, name) == 1 && $1 ~ /_median"$/ { printf "%.3f", $3 / 1000 }' "$work/classify.csv"
 }
 result[classify]=$(classify_median BM_ClassifyCorpus)
 result[grep]=$(classify_median BM_GrepOperandsFloor)

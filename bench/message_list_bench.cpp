@@ -1,8 +1,13 @@
 // The main window's message list over an inbox of 100,000 messages (about 70,000 in the
-// inbox folder): the time from selecting the account's inbox to the first painted rows,
-// the time of one sort by subject (text) and by date, and of the first sort by subject
-// after a fill, which reads the rows' texts. Offscreen, with the window
-// the program shows.
+// inbox folder), offscreen, with the window the program shows. Each figure is the
+// median of five runs:
+// - from selecting the account's inbox to its first painted rows (sorted by date);
+// - the first sort by each text column after a fill, which reads every row's texts;
+// - sorts again by subject and by date (the texts read);
+// - scrolling page by page from the top to the bottom: the longest single step, each a
+//   scroll and a paint (what holds the event loop at once);
+// - the memory the listed rows take, every text read: anonymous memory and the heap in
+//   use above the window showing the account's folder list.
 #include "bench_inbox.h"
 
 #include "storage/accounts_file.h"
@@ -14,10 +19,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTreeView>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -44,26 +55,65 @@ TfrmMain& Window()
     return *window;
 }
 
+QTreeView& List(TfrmMain& window)
+{
+    return *window.findChild<QTreeView*>("lvwMessageView");
+}
+
 void SelectNode(TfrmMain& window, int index)
 {
     window.findChild<TAccountTree*>("tvwAccountView")->SelectNodeIndex(index);
 }
 
+// The account node (its folder list), then its inbox sorted by date: a fresh fill.
+void FillSortedByDate(TfrmMain& window)
+{
+    window.Actions().SortColumn[kDateColumn]->trigger();
+    SelectNode(window, 12);
+    QApplication::processEvents();
+    SelectNode(window, 13);
+    QApplication::processEvents();
+}
+
 void BM_SelectInboxToFirstPaintedRows(benchmark::State& state)
 {
     TfrmMain& window = Window();
-    auto* list = window.findChild<QTreeView*>("lvwMessageView");
+    window.Actions().SortColumn[kDateColumn]->trigger();
     for (auto _ : state) {
         state.PauseTiming();
-        SelectNode(window, 12); // the account node: the folder list
+        SelectNode(window, 12);
         QApplication::processEvents();
         state.ResumeTiming();
-        SelectNode(window, 13); // its inbox
-        benchmark::DoNotOptimize(list->viewport()->grab());
+        SelectNode(window, 13);
+        benchmark::DoNotOptimize(List(window).viewport()->grab());
     }
     state.counters["rows"] = window.MessageModel().rowCount();
 }
-BENCHMARK(BM_SelectInboxToFirstPaintedRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectInboxToFirstPaintedRows)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+// The first sort by a text column after a fill also reads every row's texts.
+void FirstSortAfterAFill(benchmark::State& state, int column)
+{
+    TfrmMain& window = Window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillSortedByDate(window);
+        state.ResumeTiming();
+        window.Actions().SortColumn[column]->trigger();
+        benchmark::DoNotOptimize(List(window).viewport()->grab());
+    }
+    state.counters["rows"] = window.MessageModel().rowCount();
+}
+void BM_FirstSortBySenderAfterAFill(benchmark::State& state) { FirstSortAfterAFill(state, kSenderColumn); }
+void BM_FirstSortBySubjectAfterAFill(benchmark::State& state) { FirstSortAfterAFill(state, kSubjectColumn); }
+void BM_FirstSortByReasonAfterAFill(benchmark::State& state) { FirstSortAfterAFill(state, kReasonColumn); }
+BENCHMARK(BM_FirstSortBySenderAfterAFill)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_FirstSortBySubjectAfterAFill)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_FirstSortByReasonAfterAFill)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 void SortBenchmark(benchmark::State& state, int column)
 {
@@ -78,35 +128,81 @@ void SortBenchmark(benchmark::State& state, int column)
     }
     state.counters["rows"] = window.MessageModel().rowCount();
 }
+void BM_SortBySubject(benchmark::State& state) { SortBenchmark(state, kSubjectColumn); }
+void BM_SortByDate(benchmark::State& state) { SortBenchmark(state, kDateColumn); }
+BENCHMARK(BM_SortBySubject)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_SortByDate)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
-void BM_SortBySubject(benchmark::State& state)
-{
-    SortBenchmark(state, kSubjectColumn);
-}
-BENCHMARK(BM_SortBySubject)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The first sort by a text column after a fill also reads every row's texts.
-void BM_FirstSortBySubjectAfterAFill(benchmark::State& state)
+// Page by page from a fresh fill's top to its bottom; the time is the longest step.
+void BM_ScrollTopToBottomLongestStep(benchmark::State& state)
 {
     TfrmMain& window = Window();
-    TMainActions& actions = window.Actions();
+    QTreeView& list = List(window);
+    int steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        actions.SortColumn[kDateColumn]->trigger();
-        SelectNode(window, 12);
-        SelectNode(window, 13);
+        FillSortedByDate(window);
+        list.viewport()->repaint();
+        QScrollBar* bar = list.verticalScrollBar();
+        double longest = 0;
+        steps = 0;
+        for (int value = 0; value < bar->maximum();) {
+            value = std::min(value + bar->pageStep(), bar->maximum());
+            const auto start = std::chrono::steady_clock::now();
+            bar->setValue(value);
+            list.viewport()->repaint();
+            const std::chrono::duration<double> step = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, step.count());
+            ++steps;
+        }
+        state.SetIterationTime(longest);
         state.ResumeTiming();
-        actions.SortColumn[kSubjectColumn]->trigger();
+    }
+    state.counters["steps"] = steps;
+}
+BENCHMARK(BM_ScrollTopToBottomLongestStep)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+double AnonymousMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stod(line.substr(8)) / 1024.0;
+    return 0;
+}
+
+double HeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Not a time: the memory of the listed rows, every text read (sorted by each text column).
+void BM_MemoryOfTheListedRows(benchmark::State& state)
+{
+    TfrmMain& window = Window();
+    double anonymous = 0, heap = 0;
+    for (auto _ : state) {
+        SelectNode(window, 12);
+        QApplication::processEvents();
+        malloc_trim(0);
+        const double emptyAnonymous = AnonymousMegabytes(), emptyHeap = HeapMegabytes();
+        FillSortedByDate(window);
+        for (int column : {kSenderColumn, kSubjectColumn, kReasonColumn})
+            window.Actions().SortColumn[column]->trigger();
+        List(window).viewport()->repaint();
+        malloc_trim(0);
+        anonymous = AnonymousMegabytes() - emptyAnonymous;
+        heap = HeapMegabytes() - emptyHeap;
     }
     state.counters["rows"] = window.MessageModel().rowCount();
+    state.counters["anon_MB_above_empty"] = anonymous;
+    state.counters["heap_MB_above_empty"] = heap;
 }
-BENCHMARK(BM_FirstSortBySubjectAfterAFill)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_SortByDate(benchmark::State& state)
-{
-    SortBenchmark(state, kDateColumn);
-}
-BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemoryOfTheListedRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 } // namespace
 

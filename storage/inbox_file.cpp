@@ -3,6 +3,7 @@
 #include "app/global_names.h"
 #include "app/mime_library.h"
 #include "storage/fixed_text.h"
+#include "storage/header_field_value.h"
 #include "storage/uidl_file.h"
 
 #include <algorithm>
@@ -183,6 +184,7 @@ void TInboxFile::ReadNextSelected(TMessageRecord& record, int what)
         record.EndMark = 0;
         Stream.SetFailed();
         AtEndFlag = true;
+        DiscardReadAhead();
         return;
     }
     FindNextFrom(position + length);
@@ -206,8 +208,11 @@ void TInboxFile::FindNextFrom(std::int64_t position)
     AtEndFlag = true;
     for (std::int64_t q = position;;) {
         std::int64_t length = SummaryAt(scan, q);
-        if (length <= 0)
+        if (length <= 0) {
+            // The mapping holds the whole file in the process's view: not kept past a scan.
+            DiscardReadAhead();
             return;
+        }
         if (AcceptScanRecord(scan)) {
             NextPosition = q;
             NextLength = length;
@@ -227,6 +232,13 @@ void TInboxFile::PositionAtNext()
 
 void TInboxFile::Fetch(std::int64_t offset, std::size_t count)
 {
+    if (Mapping.Bytes().empty() || offset + static_cast<std::int64_t>(count) > static_cast<std::int64_t>(Mapping.Bytes().size()))
+        Mapping.Map(FileName);
+    if (!Mapping.Bytes().empty()) {
+        Window = Mapping.Bytes();
+        WindowOffset = 0;
+        return;
+    }
     Stream.ClearState();
     Stream.Seek(offset);
     if (WindowBuffer.size() < count)
@@ -248,7 +260,9 @@ std::int64_t TInboxFile::SummaryAt(TMessageRecord& record, std::int64_t position
         return from >= WindowOffset && from + count <= WindowOffset + static_cast<std::int64_t>(Window.size());
     };
     auto parse = [&] {
-        return record.ParseSummary(Window.substr(static_cast<std::size_t>(position - WindowOffset)));
+        return holds(position, 0)
+                 ? record.ParseSummary(Window.substr(static_cast<std::size_t>(position - WindowOffset)))
+                 : 0;
     };
     std::int64_t length = holds(position, TMessageRecord::kFixedSize) ? parse() : 0;
     if (length == 0) {
@@ -267,10 +281,11 @@ std::int64_t TInboxFile::SummaryAt(TMessageRecord& record, std::int64_t position
         // The end mark lies beyond the window: read on from there, so that the next
         // record comes with it.
         Fetch(position + length - 2, kWindowSize);
-        if (Window.size() < 2)
+        if (!holds(position + length - 2, 2))
             return 0;
-        record.EndMark = static_cast<std::uint16_t>(static_cast<unsigned char>(Window[0])
-                                                    | (static_cast<unsigned char>(Window[1]) << 8));
+        const std::size_t at = static_cast<std::size_t>(position + length - 2 - WindowOffset);
+        record.EndMark = static_cast<std::uint16_t>(static_cast<unsigned char>(Window[at])
+                                                    | (static_cast<unsigned char>(Window[at + 1]) << 8));
     }
     return length;
 }
@@ -296,6 +311,7 @@ TMessageSummary TInboxFile::ReadSummaryAt(std::int64_t position)
 void TInboxFile::DiscardReadAhead()
 {
     Window = {};
+    Mapping.Unmap();
 }
 
 void TInboxFile::SeekField(std::int64_t position, std::int64_t offset)
@@ -436,6 +452,51 @@ std::unordered_map<std::string, std::uint8_t> TInboxFile::StoredFolders()
     }
     EndScan();
     return folders;
+}
+
+void TInboxFile::ReadListTexts(std::span<const std::int64_t> positions,
+                               const std::function<void(std::size_t, std::string, std::string, std::string)>& take)
+{
+    // In file order, so that the mapping is read front to back.
+    std::vector<std::size_t> order(positions.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+    // Mapped anew: a mapping kept from a read may be of the file before others appended.
+    DiscardReadAhead();
+    Fetch(0, 0);
+    const bool mapped = !Mapping.Bytes().empty();
+    TMessageRecord record;
+    for (std::size_t i : order) {
+        const std::int64_t position = positions[i];
+        if (!mapped) {
+            ReadSelectedAt(record, kReadRuleDescription | kReadHeaderText, position);
+            if (Stream.Good() && record.IsValid())
+                take(i, record.From(), record.Subject(), record.RuleDescription());
+            else
+                take(i, std::string(), std::string(), std::string());
+            continue;
+        }
+        // The rule description and the header text follow the fixed part and the two
+        // length tables, each its stored length (its bytes and a zero).
+        const std::int64_t length = position >= 0 && position < static_cast<std::int64_t>(Window.size())
+                                      ? record.ParseSummary(Window.substr(static_cast<std::size_t>(position)))
+                                      : 0;
+        const auto tables = static_cast<std::size_t>(6 * record.TextParts().size() + 4 * record.Attachments().size());
+        const std::size_t reasonAt = static_cast<std::size_t>(position) + TMessageRecord::kFixedSize + tables;
+        const std::size_t reasonStored = record.RuleDescriptionLength(), headerStored = record.HeaderTextLength();
+        if (length <= 0 || reasonAt + reasonStored + headerStored > Window.size()) {
+            take(i, std::string(), std::string(), std::string());
+            continue;
+        }
+        auto text = [&](std::size_t at, std::size_t stored) {
+            return stored == 0 ? std::string_view() : Window.substr(at, stored - 1);
+        };
+        const std::string_view header = text(reasonAt + reasonStored, headerStored);
+        take(i, HeaderFieldValue(header, "From"), HeaderFieldValue(header, "Subject"),
+             std::string(text(reasonAt, reasonStored)));
+    }
+    DiscardReadAhead();
 }
 
 void TInboxFile::ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread)

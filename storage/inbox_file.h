@@ -2,9 +2,12 @@
 #include "app/date_time.h"
 #include "storage/data_file.h"
 #include "storage/message_record.h"
+#include "platform/mapped_file.h"
 
 #include <array>
 #include <bitset>
+#include <functional>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -100,6 +103,14 @@ public:
     // record winning; one scan for a whole check.
     std::unordered_map<std::string, std::uint8_t> StoredFolders();
 
+    // The message list's texts of the records at the positions (in any order): the
+    // sender and subject header values and the rule description, as ReadSelectedAt with
+    // kReadRuleDescription | kReadHeaderText gives them. All are read from one mapping of
+    // the file; take(i, from, subject, reason) gets each record's, positions[i], in file
+    // order. A position where no whole record is gets empty texts.
+    void ReadListTexts(std::span<const std::int64_t> positions,
+                       const std::function<void(std::size_t, std::string, std::string, std::string)>& take);
+
     void ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread);
     void WriteFolderCounts(const TFolderCounts& totals, const TFolderCounts& unread);
 
@@ -120,11 +131,14 @@ public:
 protected:
     bool AcceptScanRecord(const TManyRecordsDataFileRecord& record) const override;
     // Every write through this object drops the window, so that no read after it
-    // frames a record from the bytes before it.
+    // frames a record from the bytes before it, and the mapping, which may be of a file
+    // since replaced. A scan that reaches the end of the file drops them too.
     void DiscardReadAhead() override;
 
 private:
-    // The bytes from offset on (count of them, fewer at the end of the file) into Window.
+    // Makes Window hold the bytes from offset on (count of them, fewer at the end of the
+    // file): the whole file mapped, mapped again when it grew past the mapping; read
+    // into WindowBuffer when it cannot be mapped.
     void Fetch(std::int64_t offset, std::size_t count);
     // The summary of the record at position, framed from Window; its length, 0 when
     // the file holds no whole record there, -1 for a record without framing.
@@ -138,7 +152,9 @@ private:
 
     std::int32_t Account;
     // Bytes of the file from WindowOffset; a scan start and every write through this
-    // object drop them.
+    // object drop them. A scan maps the file: it reads a few hundred bytes of records
+    // that are thousands long, and a mapping reads no others.
+    TMappedFile Mapping;
     std::vector<char> WindowBuffer;
     std::string_view Window;
     std::int64_t WindowOffset = 0;

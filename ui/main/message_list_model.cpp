@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -28,6 +30,9 @@ bool IsTextColumn(int column)
     return column == kSenderColumn || column == kSubjectColumn || column == kReasonColumn;
 }
 
+// Rows whose texts are read together when one of them is first shown.
+constexpr std::size_t kTextBlock = 128;
+
 } // namespace
 
 TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent), Collator(QLocale())
@@ -45,11 +50,16 @@ int TMessageListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : kMessageColumnCount;
 }
 
-void TMessageListModel::EnsureTexts(TMessageRow& row) const
+void TMessageListModel::ReadMissingTexts(std::size_t from, std::size_t to) const
 {
-    if (!row.TextsRead && ReadTexts)
-        ReadTexts(row);
-    row.TextsRead = true;
+    std::vector<TMessageRow*> missing;
+    for (std::size_t i = from; i < to; ++i)
+        if (!Rows[i].TextsRead)
+            missing.push_back(&Rows[i]);
+    if (!missing.empty() && ReadTexts)
+        ReadTexts(missing);
+    for (TMessageRow* row : missing)
+        row->TextsRead = true;
 }
 
 QString TMessageListModel::DisplayText(const TMessageRow& row, int column) const
@@ -78,10 +88,13 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
-    TMessageRow& row = Rows[index.row()];
+    const auto at = static_cast<std::size_t>(index.row());
+    const TMessageRow& row = Rows[at];
     const int column = index.column();
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        EnsureTexts(row);
+    if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && IsTextColumn(column) && !row.TextsRead) {
+        // The rows around it are painted next: their texts come with the same read.
+        ReadMissingTexts(at > kTextBlock / 4 ? at - kTextBlock / 4 : 0, std::min(Rows.size(), at + kTextBlock));
+    }
     switch (role) {
     case Qt::DisplayRole:
         return DisplayText(row, column);
@@ -205,23 +218,44 @@ void TMessageListModel::SetFontSize(int pointSize)
 
 void TMessageListModel::Sort()
 {
-    if (!IsTextColumn(Column)) {
-        std::stable_sort(Rows.begin(), Rows.end(),
-                         [this](const TMessageRow& a, const TMessageRow& b) { return Compare(a, b) < 0; });
+    if (IsTextColumn(Column)) {
+        SortByText();
         return;
     }
-    // Text columns: one collation key per row instead of two conversions per comparison.
+    std::stable_sort(Rows.begin(), Rows.end(),
+                     [this](const TMessageRow& a, const TMessageRow& b) { return Compare(a, b) < 0; });
+}
+
+void TMessageListModel::SortByText()
+{
+    ReadMissingTexts(0, Rows.size());
+    auto field = [this](const TMessageRow& row) -> const std::string& {
+        return Column == kSenderColumn ? row.From : Column == kSubjectColumn ? row.Subject : row.Reason;
+    };
+    // Many rows share a text (a sender, a rule's reason): each distinct one is converted
+    // and given its collation key once.
+    std::unordered_map<std::string_view, std::uint32_t> distinct;
+    std::vector<std::uint32_t> textOf(Rows.size());
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(Rows.size());
-    for (TMessageRow& row : Rows) {
-        EnsureTexts(row);
-        keys.push_back(Collator.sortKey(DisplayText(row, Column)));
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        const auto [at, added] = distinct.emplace(field(Rows[i]), static_cast<std::uint32_t>(keys.size()));
+        if (added)
+            keys.push_back(Collator.sortKey(DisplayText(Rows[i], Column)));
+        textOf[i] = at->second;
     }
+    // The keys' order as ranks; texts whose keys are equal (in case only different) share one.
+    std::vector<std::uint32_t> byKey(keys.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<std::uint32_t> rank(keys.size());
+    for (std::size_t k = 0; k < byKey.size(); ++k)
+        rank[byKey[k]] = k > 0 && keys[byKey[k - 1]].compare(keys[byKey[k]]) == 0 ? rank[byKey[k - 1]]
+                                                                                  : static_cast<std::uint32_t>(k);
     std::vector<std::size_t> order(Rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int result = keys[a].compare(keys[b]);
-        return Descending ? result > 0 : result < 0;
+        const std::uint32_t ra = rank[textOf[a]], rb = rank[textOf[b]];
+        return Descending ? ra > rb : ra < rb;
     });
     std::vector<TMessageRow> sorted;
     sorted.reserve(Rows.size());

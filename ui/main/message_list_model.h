@@ -5,6 +5,7 @@
 #include <QCollator>
 
 #include <functional>
+#include <span>
 #include <vector>
 
 // The message list: rows over records of inbox files, sorted by one column. An inbox
@@ -16,8 +17,8 @@ class TMessageListModel : public QAbstractTableModel {
 public:
     explicit TMessageListModel(QObject* parent = nullptr);
 
-    // Reads a row's texts from its record (rows filled without them).
-    using TTextReader = std::function<void(TMessageRow&)>;
+    // Reads the rows' texts from their records (rows filled without them), all at once.
+    using TTextReader = std::function<void(std::span<TMessageRow* const>)>;
     void SetTextReader(TTextReader reader) { ReadTexts = std::move(reader); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -51,8 +52,11 @@ public:
     QString DisplayText(const TMessageRow& row, int column) const;
 
 private:
-    void EnsureTexts(TMessageRow& row) const;
+    // Reads the texts of the rows in [from, to) that have none yet.
+    void ReadMissingTexts(std::size_t from, std::size_t to) const;
     void Sort();
+    // Text columns: rows ordered by one collation key per distinct text.
+    void SortByText();
     // <0, 0, >0 in the sort column's order, direction included.
     int Compare(const TMessageRow& a, const TMessageRow& b) const;
 

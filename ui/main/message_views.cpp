@@ -9,6 +9,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <map>
+
 namespace {
 
 // The folder list's rows: inbox, killed, deleted.
@@ -48,13 +50,26 @@ TMessageViews::TMessageViews(TAccountTree& tree, QTreeWidget& folderList, QTreeV
     : QObject(parent), Tree(tree), FolderList(folderList), MessageList(messageList), Model(model)
 {
     Tree.AddBranch(TAccountMap::kAllAccounts, std::string());
-    Model.SetTextReader([this](TMessageRow& row) {
-        TAccountInfo* account = Map.Find(row.AccountId);
-        if (!account)
-            return;
-        TMessageRecord m;
-        Map.InboxFile(*account).ReadSelectedAt(m, kReadRuleDescription | kReadHeaderText, row.Position);
-        SetTexts(row, m);
+    Model.SetTextReader([this](std::span<TMessageRow* const> rows) {
+        // One read of each account's inbox file for all of its rows.
+        std::map<std::int32_t, std::vector<TMessageRow*>> byAccount;
+        for (TMessageRow* row : rows)
+            byAccount[row->AccountId].push_back(row);
+        for (auto& [id, listed] : byAccount) {
+            TAccountInfo* account = Map.Find(id);
+            if (!account)
+                continue;
+            std::vector<std::int64_t> positions;
+            positions.reserve(listed.size());
+            for (const TMessageRow* row : listed)
+                positions.push_back(row->Position);
+            Map.InboxFile(*account).ReadListTexts(
+                positions, [&](std::size_t i, std::string from, std::string subject, std::string reason) {
+                    listed[i]->From = std::move(from);
+                    listed[i]->Subject = std::move(subject);
+                    listed[i]->Reason = std::move(reason);
+                });
+        }
     });
 }
 

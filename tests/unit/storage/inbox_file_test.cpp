@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -597,4 +598,68 @@ TEST_F(InboxFileTest, NewRuleDescriptionsKeepEveryOtherRecord)
     // A removed record is no longer written to.
     TInboxFile inbox(account);
     EXPECT_EQ(inbox.SetRuleDescriptionAt("again", original[2]), -1);
+}
+
+TEST_F(InboxFileTest, ListTextsAreWhatAFullReadGives)
+{
+    // Header texts the field rule meets: repeated and folded fields, other case, a
+    // continuation after a field of another name, no subject, empty values.
+    const std::vector<std::string> headers = {
+        "From: a@example.com\r\nSubject: one",
+        "FROM:  b@example.com \r\nsubject: two\r\n  folded\r\nX-Other: x\r\n continued",
+        "From: c@example.com\r\nFrom: second@example.com\r\nSubject:\r\n late",
+        "Received: from x\r\n From: not a field\r\nTo: d@example.com",
+        "Subject:\r\nFrom:",
+        "",
+        HeaderLinesOf("corpus/0035.eml"),
+    };
+    TInboxFile inbox(1);
+    std::vector<std::int64_t> positions;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        TMessageRecord m = MakeMessage({"m" + std::to_string(i), static_cast<std::uint8_t>(i % 3)});
+        m.SetHeaderText(headers[i]);
+        if (i % 2)
+            m.SetRuleDescription("reason " + std::to_string(i));
+        if (i == 3)
+            m.AddAttachmentPart({0, 0, "Content-Type: application/pdf", "/nowhere/file"});
+        inbox.Append(m);
+        positions.push_back(m.Position);
+    }
+    // Another object appends after this one mapped the file; compaction replaces the file.
+    auto check = [&](const char* when) {
+        std::vector<std::int64_t> asked(positions.rbegin(), positions.rend());
+        asked.push_back(std::int64_t{1} << 40); // beyond the end of the file
+        std::vector<std::array<std::string, 3>> texts(asked.size());
+        inbox.ReadListTexts(asked, [&](std::size_t i, std::string from, std::string subject, std::string reason) {
+            texts[i] = {from, subject, reason};
+        });
+        for (std::size_t i = 0; i + 1 < asked.size(); ++i) {
+            TMessageRecord full;
+            inbox.ReadSelectedAt(full, kReadRuleDescription | kReadHeaderText, asked[i]);
+            EXPECT_EQ(texts[i], (std::array<std::string, 3>{full.From(), full.Subject(), full.RuleDescription()}))
+                << when << " " << i;
+        }
+        EXPECT_EQ(texts.back(), (std::array<std::string, 3>{})) << when;
+    };
+    check("first");
+    {
+        TInboxFile other(1);
+        TMessageRecord m = MakeMessage({"late"});
+        m.SetHeaderText("From: late@example.com\r\nSubject: appended elsewhere");
+        other.Append(m);
+        positions.push_back(m.Position);
+    }
+    check("after an append through another object");
+    inbox.DeleteAt(positions[0]);
+    inbox.Compact();
+    positions.clear();
+    inbox.ResetView();
+    TMessageRecord m;
+    while (!inbox.AtEnd()) {
+        inbox.ReadNextSelected(m, 0);
+        positions.push_back(m.Position);
+        inbox.GoToNext();
+    }
+    ASSERT_EQ(positions.size(), headers.size());
+    check("after compaction");
 }

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// A file's bytes mapped read-only into memory (mmap), so that a scan that looks at a
+// small part of every record reads no other byte of it. The mapping shows the file as
+// written through any descriptor; it is made of the file's size when Map was called.
+class TMappedFile {
+public:
+    TMappedFile() = default;
+    ~TMappedFile() { Unmap(); }
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+
+    // Maps the whole file as it is now; false (and nothing mapped) when it cannot be
+    // opened or mapped. An empty file maps as empty.
+    bool Map(const std::string& path);
+    void Unmap();
+    std::string_view Bytes() const { return {Data, Size}; }
+
+private:
+    const char* Data = nullptr;
+    std::size_t Size = 0;
+};
