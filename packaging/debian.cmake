@@ -13,6 +13,7 @@ install(FILES ${changelog} DESTINATION ${QUORVIX_DOC_DIR})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_CONTACT "Quorvix maintainers <maintainers@quorvix.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "POP3 mail checker and spam killer")
 set(CPACK_PACKAGE_DESCRIPTION "Quorvix checks every POP3 account on a schedule, reads just enough of each
