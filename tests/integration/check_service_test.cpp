@@ -75,7 +75,7 @@ TEST(CheckService, SigtermInTheMiddleOfACheckEndsCleanlyAndLosesNothing)
         "until [ \"$(grep -c -E '^(TOP|RETR) ' \"$log\" 2>/dev/null)\" -ge 2 ] || ! kill -0 $pid || [ $n -ge 1500 ]; "
         "do sleep 0.1; n=$((n+1)); done; "
         "kill -TERM $pid; wait $pid; echo \"exit=$?\"; cat \"$out\"";
-    std::vector<std::string> args = {"-c", script, "sh", server.Folder() + "commands.log", temp("service.out"),
+    std::vector<std::string> args = {"-c", script, "sh", temp("commands.log"), temp("service.out"),
                                      dataHome};
     args.insert(args.end(), command.begin(), command.end());
     TRunResult stopped = RunProgram("/bin/sh", args);
