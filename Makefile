@@ -1,9 +1,10 @@
-# The commands of the README: `make run`, `make test` and `make demo`.
+# The commands of the README: `make run`, `make test`, `make demo` and `make package`.
 JOBS ?= 2
 RUN_DIR := build/run
 TEST_DIR := build/test
+PACKAGE_DIR := build/package
 
-.PHONY: run test demo fuzz deps build-run build-test clean
+.PHONY: run test demo fuzz package deps build-run build-test clean
 
 deps:
 	@scripts/install-deps.sh
@@ -33,6 +34,15 @@ demo: deps
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIX_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS) --target quorvix-cli Filters
 	scripts/demo.sh $(RUN_DIR)
+
+# The Debian package (build/package/quorvix_VERSION_ARCH.deb), from a build of its own
+# without tests, installed under /usr.
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIX_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target quorvix quorvix-cli Filters quorvix-sound icons man-pages \
+	  debian-changelog
+	cd $(PACKAGE_DIR) && cpack -G DEB
 
 clean:
 	rm -rf build

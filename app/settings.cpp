@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include "app/app_info.h"
+#include "app/password_store.h"
 #include "app/utilities.h"
 #include "platform/autostart.h"
 
@@ -314,8 +315,31 @@ std::string TSettings::ReadText(const char* section, const std::string& key, con
     return Exists(section, key) ? Read(section, key) : def;
 }
 
+namespace {
+
+// A password setting kept in the desktop keyring is written empty, with this key beside
+// it set to 1.
+std::string KeyringMarkerKey(const std::string& key)
+{
+    return key + "InKeyring";
+}
+
+std::string KeyringItem(const std::string& key)
+{
+    return "setting/" + key;
+}
+
+} // namespace
+
+bool TSettings::InKeyring(const char* section, const std::string& key) const
+{
+    return Read(section, KeyringMarkerKey(key)) == "1";
+}
+
 std::string TSettings::ReadScrambled(const char* section, const std::string& key, const std::string& def) const
 {
+    if (InKeyring(section, key))
+        return PasswordFromKeyring(KeyringItem(key)).value_or(std::string());
     if (!Exists(section, key))
         return def;
     std::string hex = Read(section, key);
@@ -373,6 +397,21 @@ void TSettings::WriteText(const char* section, const std::string& key, const std
 void TSettings::WriteScrambled(const char* section, const std::string& key, const std::string& value)
 {
     std::string text(value.c_str()); // up to a zero byte, as the stored form ends there
+    // Read as empty from a keyring that does not answer: it stays there.
+    if (text.empty() && InKeyring(section, key) && KeyringMissing())
+        return;
+    const bool wasInKeyring = InKeyring(section, key);
+    const bool inKeyring = KeepPasswordInKeyring(KeyringItem(key), text);
+    Reload(); // the first password kept may have noted its notice in the file
+    if (inKeyring) {
+        Write(section, key, "");
+        Write(section, KeyringMarkerKey(key), "1");
+        return;
+    }
+    if (wasInKeyring) {
+        Delete(section, KeyringMarkerKey(key));
+        ForgetKeyringPassword(KeyringItem(key));
+    }
     if (text.empty()) {
         Delete(section, key);
         return;
@@ -480,7 +519,7 @@ bool TSettings::SetByName(const std::string& name, int n, bool hasN, const std::
     return false;
 }
 
-void LoadScrambleKeySetting()
+void LoadPasswordSettings()
 {
     // Only reads: a TSettings would write the FileInfo section, and a start refused by
     // the single-instance lock must leave the home untouched.
@@ -492,4 +531,8 @@ void LoadScrambleKeySetting()
         SetScrambleKey(key);
     else
         SetScrambleKey(kBuiltInScrambleKey);
+    bool keyring = true;
+    if (const char* text = ini.GetValue("General", "PasswordsInKeyring", nullptr))
+        ParseBool(text, keyring);
+    DecidePasswordPlace(keyring);
 }

@@ -52,6 +52,8 @@ public:
     bool SetByName(const std::string& name, int n, bool hasN, const std::string& value, std::string& error);
     // A key that holds a password (stored scrambled).
     static bool IsPasswordKey(const std::string& name);
+    // The password key is marked as kept in the desktop keyring.
+    bool InKeyring(const char* section, const std::string& key) const;
 
 private:
     std::string Read(const char* section, const std::string& key) const;
@@ -66,6 +68,8 @@ private:
     double ReadFloat(const char* section, const std::string& key, double def) const;
     TDateTime ReadTime(const char* section, const std::string& key, TDateTime def) const;
     std::string ReadText(const char* section, const std::string& key, const std::string& def) const;
+    // Password keys: scrambled in the file, or kept in the desktop keyring (see
+    // app/password_store.h), the key then empty with <key>InKeyring=1 beside it.
     std::string ReadScrambled(const char* section, const std::string& key, const std::string& def) const;
     std::string ReadTemplatePath(const char* section, const std::string& key, const std::string& def) const;
     void WriteBool(const char* section, const std::string& key, bool value);
@@ -80,5 +84,6 @@ private:
     std::unique_ptr<TIniData> Ini;
 };
 
-// Reads the ScrambleKey setting into the scrambler; runs once when the home is set.
-void LoadScrambleKeySetting();
+// Reads the ScrambleKey setting into the scrambler and decides where passwords live
+// (PasswordsInKeyring, app/password_store.h); runs once when the home is set.
+void LoadPasswordSettings();

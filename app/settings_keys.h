@@ -80,6 +80,8 @@ QX_KEY(Float, "General", RequireCompressingRatio, 0.2)
 QX_KEY(Bool, "General", ClearDeletedMessageOnExit, false)
 QX_KEY(Bool, "General", ClearKilledMessageOnExit, false)
 QX_KEY(Bool, "General", TroubleShootingLogToFile, true)
+QX_KEY(Bool, "General", PasswordsInKeyring, true)
+QX_KEY(Int, "General", PasswordsNotice, 0)
 
 QX_KEY(Bool, "Filtering", AutoCheckForFilterUpdates, true)
 QX_KEY(Bool, "Filtering", NeverAutoKillMessage, false)

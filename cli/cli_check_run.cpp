@@ -23,7 +23,8 @@
 
 namespace {
 
-// Ctrl-C writes a byte here; the main thread reads it and stops the work.
+// Ctrl-C and SIGTERM (a service being stopped) write a byte here; the main thread reads
+// it and stops the work.
 int gInterruptPipe[2] = {-1, -1};
 
 void OnInterrupt(int)
@@ -79,6 +80,7 @@ TCliCheckRun::TCliCheckRun(const std::vector<std::int32_t>& accountIds)
     Notifier = std::make_unique<QSocketNotifier>(gInterruptPipe[0], QSocketNotifier::Read);
     QObject::connect(Notifier.get(), &QSocketNotifier::activated, [this] { Interrupt(); });
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
 }
 
 TCliCheckRun::~TCliCheckRun()
@@ -90,6 +92,7 @@ TCliCheckRun::~TCliCheckRun()
     if (!Notifier)
         return;
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     Notifier.reset();
     close(gInterruptPipe[0]);
     close(gInterruptPipe[1]);
@@ -117,7 +120,11 @@ void TCliCheckRun::Interrupt()
 
 void TCliCheckRun::BatchEnded()
 {
-    AllSucceeded = AllSucceeded && Accounts->BatchResults().NoFailure();
+    TCheckAccountResults results = Accounts->BatchResults();
+    // Stopping is how a watch ends: the batch it cut short has not failed for that.
+    if (Watching && Interrupted())
+        results.Cancelled = 0;
+    AllSucceeded = AllSucceeded && results.NoFailure();
     if (!Watching || Interrupted())
         Loop.quit();
 }

@@ -112,7 +112,7 @@ void SetUpHome()
     if (lock.Acquire(AppInfo().Folder))
         PrepareHome();
     else
-        LoadScrambleKeySetting();
+        LoadPasswordSettings();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "app/app_info.h"
 #include "app/cannot_open_file.h"
 #include "app/open_with_retry.h"
+#include "app/password_store.h"
 #include "platform/allocator.h"
 #include "platform/codec.h"
 #include "platform/home_folder.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     ConfigureAllocator();
     SetUpAppInfo(CurrentExecutablePath(), ResolveHomeFolder(home, CurrentExecutablePath()));
     SetFatalErrorHandler([](const std::string& text) { std::cerr << CodePageToUtf8(text) << std::endl; });
+    SetPasswordNoticeHandler([](const std::string& text) { std::cerr << CodePageToUtf8(text) << std::endl; });
 
     TCliArgs args(std::move(words));
     try {

@@ -1,8 +1,10 @@
 // settings get KEY [N] / settings set KEY [N] VALUE / settings set KEY [N] --stdin
 #include "cli/cli_command.h"
 
+#include "app/password_store.h"
 #include "app/settings.h"
 #include "platform/codec.h"
+#include "storage/password_moves.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -57,8 +59,13 @@ int RunSettings(TCliArgs& args)
         const std::string value = fromInput ? ReadInputLine() : p.back();
         if (!LockHome())
             return kExitHomeLocked;
-        if (!TSettings().SetByName(key, n, p.size() == withIndex, Utf8ToCodePage(value), error))
+        TSettings settings;
+        if (!settings.SetByName(key, n, p.size() == withIndex, Utf8ToCodePage(value), error))
             return Fail(kExitUsage, error);
+        if (key == "PasswordsInKeyring") {
+            DecidePasswordPlace(settings.PasswordsInKeyring());
+            MovePasswordsToTheirPlace();
+        }
         return kExitOk;
     }
     return Fail(kExitUsage, usage);

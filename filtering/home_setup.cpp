@@ -11,6 +11,7 @@
 #include "filtering/countries_file.h"
 #include "filtering/filters_dll_proxy.h"
 #include "storage/accounts_file.h"
+#include "storage/password_moves.h"
 
 #include <cerrno>
 
@@ -18,13 +19,14 @@ bool PrepareHome()
 {
     CreateFolders();
     InstallWaitingFiltersModule();
-    LoadScrambleKeySetting();
+    LoadPasswordSettings();
     TSettings settings; // writes the file's version section when new
 
     const bool firstUse = !FileExists(AccountsFilePath());
     if (firstUse) {
         TAccountsFile accounts; // opening a missing file creates it
     }
+    MovePasswordsToTheirPlace();
 
     const std::string htmlFormat = DataFilePath(kHtmlFormatFileName);
     if (!InstallShippedResource(kHtmlFormatFileName, htmlFormat))

@@ -2,6 +2,7 @@
 
 #include "storage/default_account_properties_file.h"
 #include "storage/fixed_text.h"
+#include "storage/password_field.h"
 #include "storage/programs_file.h"
 
 #include <vector>
@@ -37,6 +38,11 @@ void TAccountRecord::SetCheckingDefaults()
     OwnConnectionSettings = false;
 }
 
+std::string TAccountRecord::PasswordItem(bool outgoing) const
+{
+    return "account/" + std::to_string(Id) + (outgoing ? "/outgoing" : "/incoming");
+}
+
 void TAccountRecord::Read(TFileStream& stream)
 {
     TRandomDataFileRecord::Read(stream);
@@ -48,7 +54,9 @@ void TAccountRecord::Read(TFileStream& stream)
     IncomingHost = ReadPlainText(stream, kHostSize);
     IncomingPort = stream.ReadI32();
     IncomingUserName = ReadPlainText(stream, kUserNameSize);
-    IncomingPassword = ReadScrambledText(stream, kPasswordSize);
+    TPasswordField incoming = ReadPasswordField(stream, kPasswordSize, PasswordItem(false));
+    IncomingPassword = incoming.Text;
+    IncomingPasswordInKeyring = incoming.InKeyring;
     IncomingUseSecurePasswordAuth = stream.ReadU8() != 0;
     IncomingSecureConnection = stream.ReadU8() != 0;
     OutgoingSecureConnection = stream.ReadU8() != 0;
@@ -57,7 +65,9 @@ void TAccountRecord::Read(TFileStream& stream)
     OutgoingHost = ReadPlainText(stream, kHostSize);
     OutgoingPort = stream.ReadI32();
     OutgoingUserName = ReadPlainText(stream, kUserNameSize);
-    OutgoingPassword = ReadScrambledText(stream, kPasswordSize);
+    TPasswordField outgoing = ReadPasswordField(stream, kPasswordSize, PasswordItem(true));
+    OutgoingPassword = outgoing.Text;
+    OutgoingPasswordInKeyring = outgoing.InKeyring;
     StoredWebpageId = stream.ReadI32();
     if (stream.Good())
         LookUpProgram(StoredWebpageId, Webpage, WebpageName);
@@ -97,7 +107,9 @@ void TAccountRecord::Write(TFileStream& stream)
     WritePlainText(stream, IncomingHost, kHostSize);
     stream.WriteI32(IncomingPort);
     WritePlainText(stream, IncomingUserName, kUserNameSize);
-    WriteScrambledText(stream, IncomingPassword, kPasswordSize);
+    TPasswordField incoming{IncomingPassword, IncomingPasswordInKeyring};
+    WritePasswordField(stream, incoming, kPasswordSize, PasswordItem(false));
+    IncomingPasswordInKeyring = incoming.InKeyring;
     stream.WriteU8(IncomingUseSecurePasswordAuth ? 1 : 0);
     stream.WriteU8(IncomingSecureConnection ? 1 : 0);
     stream.WriteU8(OutgoingSecureConnection ? 1 : 0);
@@ -106,7 +118,9 @@ void TAccountRecord::Write(TFileStream& stream)
     WritePlainText(stream, OutgoingHost, kHostSize);
     stream.WriteI32(OutgoingPort);
     WritePlainText(stream, OutgoingUserName, kUserNameSize);
-    WriteScrambledText(stream, OutgoingPassword, kPasswordSize);
+    TPasswordField outgoing{OutgoingPassword, OutgoingPasswordInKeyring};
+    WritePasswordField(stream, outgoing, kPasswordSize, PasswordItem(true));
+    OutgoingPasswordInKeyring = outgoing.InKeyring;
     StoredWebpageId = StoredProgramId(kWebpageKind, Webpage);
     stream.WriteI32(StoredWebpageId);
     WritePlainText(stream, RealName, kRealNameSize);

@@ -17,7 +17,7 @@
 //   2379   128  IncomingHost
 //   2507     4  IncomingPort
 //   2511   128  IncomingUserName
-//   2639    64  IncomingPassword (scrambled)
+//   2639    64  IncomingPassword (scrambled, or kept in the keyring: storage/password_field.h)
 //   2703     1  IncomingUseSecurePasswordAuth
 //   2704     1  IncomingSecureConnection
 //   2705     1  OutgoingSecureConnection
@@ -60,6 +60,8 @@ public:
     // The record a new account starts from: the default account properties and the
     // dialog defaults.
     void InitFromDefaults();
+    // The keyring item of the account's incoming or outgoing password.
+    std::string PasswordItem(bool outgoing) const;
     // Every field, with bare sound names turned into full paths.
     void Assign(const TAccountRecord& other);
 
@@ -79,6 +81,9 @@ public:
     std::int32_t OutgoingPort = 25;
     std::string OutgoingUserName;
     std::string OutgoingPassword;
+    // Not stored as such: the file marks the password as kept in the desktop keyring.
+    bool IncomingPasswordInKeyring = false;
+    bool OutgoingPasswordInKeyring = false;
     std::string Webpage;     // target of a web-page entry of the programs file
     std::string WebpageName; // not stored: that entry's name
     std::int32_t StoredWebpageId = -1; // not stored: the Id last read or written

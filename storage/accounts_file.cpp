@@ -1,6 +1,7 @@
 #include "storage/accounts_file.h"
 
 #include "app/global_names.h"
+#include "app/password_store.h"
 #include "app/utilities.h"
 #include "platform/mbcs.h"
 #include "storage/fixed_text.h"
@@ -141,6 +142,10 @@ bool TAccountsFile::DeleteAccount(std::int32_t id)
     if (!DeleteById(id))
         return false;
     DeleteAccountData(id);
+    TAccountRecord removed;
+    removed.Id = id;
+    for (bool outgoing : {false, true})
+        ForgetKeyringPassword(removed.PasswordItem(outgoing));
     return true;
 }
 

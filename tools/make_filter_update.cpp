@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         return Usage("cannot make a temporary folder");
     MarkMainThread();
     SetUpAppInfo(CurrentExecutablePath(), home.Folder);
-    LoadScrambleKeySetting();
+    LoadPasswordSettings();
     CreateFolders();
 
     std::vector<TFilterUpdateRecord> records;

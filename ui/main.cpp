@@ -2,6 +2,7 @@
 #include "app/app_info.h"
 #include "app/cannot_open_file.h"
 #include "app/open_with_retry.h"
+#include "app/password_store.h"
 #include "app/settings.h"
 #include "filtering/filters_dll_proxy.h"
 #include "filtering/home_setup.h"
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,19 @@ std::string HomeArgument(int argc, char** argv)
         if (std::string(argv[i]) == "--home")
             return argv[i + 1];
     return std::string();
+}
+
+// The password notices (app/password_store.h) go into the log of all accounts; those of
+// the start wait for the window. Main thread only.
+TfrmMain* gNoticeWindow = nullptr;
+std::vector<std::string> gPendingNotices;
+
+void ShowPasswordNotice(const std::string& text)
+{
+    if (gNoticeWindow)
+        gNoticeWindow->WriteLog(text, false);
+    else
+        gPendingNotices.push_back(text);
 }
 
 int Run(TQuorvixApplication& app, TInstanceLock& lock)
@@ -60,6 +76,10 @@ int Run(TQuorvixApplication& app, TInstanceLock& lock)
 
     auto window = std::make_unique<TfrmMain>();
     SetFatalErrorHandler([&window](const std::string& text) { window->EndWithFatalError(ToQString(text)); });
+    gNoticeWindow = window.get();
+    for (const std::string& text : gPendingNotices)
+        ShowPasswordNotice(text);
+    gPendingNotices.clear();
     app.SetCheckingProbe([&window] { return window->CheckRunning(); });
     // The window ends the program once its exit sequence has run, also while hidden.
     app.setQuitOnLastWindowClosed(false);
@@ -75,6 +95,7 @@ int Run(TQuorvixApplication& app, TInstanceLock& lock)
     const int code = app.exec();
     SetFatalErrorHandler(nullptr);
     app.SetCheckingProbe(nullptr);
+    gNoticeWindow = nullptr;
     window.reset();
     TFiltersDllProxy::ReleaseInstance();
     return code;
@@ -97,6 +118,9 @@ int main(int argc, char** argv)
         QMessageBox::warning(nullptr, AppTitle(), MessageText(1367, {AppInfo().ProductName}));
         return kExitRefused;
     }
+    SetPasswordNoticeHandler([&app](const std::string& text) {
+        QMetaObject::invokeMethod(&app, [text] { ShowPasswordNotice(text); }, Qt::QueuedConnection);
+    });
     // Before the window exists a file that cannot be opened ends the start.
     bool shown = false;
     SetFatalErrorHandler([&shown](const std::string& text) {

@@ -19,7 +19,8 @@ commands.log beside the config). The config:
                        reply line of B bytes; with "multi": true, "+OK", that line and the
                        end of a multi-line reply), "endless" (+OK and message lines without
                        end) or "trickle" (+OK and one line every "interval" seconds, without
-                       end); a rule with "times" applies that many times. A rule may
+                       end), or "slow" (the normal reply after "seconds" seconds); a rule
+                       with "times" applies that many times. A rule may
                        have "stray" instead of (or beside) "action": a list of lines sent
                        right after the command's own reply, in the same write, as a
                        server out of step with its client would.
@@ -126,6 +127,8 @@ class Handler(socketserver.StreamRequestHandler):
                     continue
                 if action == "silent":
                     continue
+                if action == "slow":
+                    time.sleep(rule.get("seconds", 1))
                 if action == "huge":
                     line = b"x" * rule.get("bytes", 2 * 1024 * 1024) + b"\r\n"
                     self.send(b"+OK\r\n" + line + b".\r\n" if rule.get("multi") else b"+OK " + line)

@@ -22,6 +22,9 @@ TTempHome::TTempHome()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     Path = pattern + "/";
+    // No test reaches the user's own desktop keyring: the programs it starts find no
+    // Secret Service, unless a test starts its own.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvix-test-bus", 1);
     SetUpAppInfo(QUORVIX_CLI, Path);
     MarkMainThread();
     CreateFolders();

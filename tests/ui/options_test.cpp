@@ -356,6 +356,7 @@ void TOptionsTest::everyControlSavedAndShownAgain()
         {"spnedtMaxCheckingThreadCount", 4, KEY(MaxCheckingThreadCount()), 4},
         {"spnedtMaxOpenedInboxFileCount", 12, KEY(MaxOpenedInboxFileCount()), 12},
         {"chkTroubleShootingLogToFile", false, KEY(TroubleShootingLogToFile()), false},
+        {"chkPasswordsInKeyring", false, KEY(PasswordsInKeyring()), false},
     };
 #undef KEY
     {

@@ -15,6 +15,7 @@ TfraOptionsAdvanced::TfraOptionsAdvanced(QWidget* parent)
     Bind(Form->spnedtMaxOpenedInboxFileCount, &TSettings::MaxOpenedInboxFileCount,
          &TSettings::SetMaxOpenedInboxFileCount);
     Bind(Form->chkTroubleShootingLogToFile, &TSettings::TroubleShootingLogToFile, &TSettings::SetTroubleShootingLogToFile);
+    Bind(Form->chkPasswordsInKeyring, &TSettings::PasswordsInKeyring, &TSettings::SetPasswordsInKeyring);
     Switches({Form->chkNeverAutoKillMessage});
 }
 

@@ -7,7 +7,8 @@ namespace Ui {
 class TfraOptionsAdvanced;
 }
 
-// The page "高级": rule overrides, thread and open-file limits, the troubleshooting log.
+// The page "高级": rule overrides, thread and open-file limits, the troubleshooting log,
+// passwords in the desktop keyring.
 class TfraOptionsAdvanced : public TOptionsPage {
     Q_OBJECT
 public:

@@ -1,7 +1,9 @@
 #include "ui/options/options_dialog.h"
 #include "ui_options_dialog.h"
 
+#include "app/password_store.h"
 #include "app/settings.h"
+#include "storage/password_moves.h"
 #include "ui/common/help.h"
 #include "ui/options/options_advanced_page.h"
 #include "ui/options/options_checking_page.h"
@@ -69,8 +71,13 @@ void TfrmOptions::OkClicked()
         if (!page->Validate())
             return;
     TSettings settings;
+    const bool keyring = settings.PasswordsInKeyring();
     for (TOptionsPage* page : Pages)
         page->Save(settings);
+    if (settings.PasswordsInKeyring() != keyring) {
+        DecidePasswordPlace(settings.PasswordsInKeyring());
+        MovePasswordsToTheirPlace();
+    }
     IsChanged = true;
     accept();
 }

@@ -300,13 +300,13 @@ TEST_F(SettingsTest, AccessByName)
 
 TEST_F(SettingsTest, ScrambleKeySettingIsReadWithoutWritingTheFile)
 {
-    LoadScrambleKeySetting();
+    LoadPasswordSettings();
     EXPECT_EQ(ScrambleKey(), kBuiltInScrambleKey);
     EXPECT_FALSE(fs::exists(Home("Data/Quorvix.ini")));
 
     const std::string ini = "[Service]\nScrambleKey=-77\n";
     WriteFileBytes(Home("Data/Quorvix.ini"), ini);
-    LoadScrambleKeySetting();
+    LoadPasswordSettings();
     EXPECT_EQ(ScrambleKey(), -77);
     EXPECT_EQ(ReadFileBytes(Home("Data/Quorvix.ini")), ini);
 
@@ -318,6 +318,6 @@ TEST_F(SettingsTest, ScrambleKeySettingIsReadWithoutWritingTheFile)
     EXPECT_EQ(TSettings().ProxyPassword(), "pw");
 
     WriteFileBytes(Home("Data/Quorvix.ini"), "[Service]\nScrambleKey=junk\n");
-    LoadScrambleKeySetting();
+    LoadPasswordSettings();
     EXPECT_EQ(ScrambleKey(), kBuiltInScrambleKey);
 }

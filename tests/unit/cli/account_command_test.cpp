@@ -60,7 +60,8 @@ TEST_F(AccountCommandTest, AddTakesEveryFlagAndListShowsTheAccounts)
     TRunResult r = Run(args, "pop secret\r\nsmtp secret\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "1\n");
-    EXPECT_EQ(r.Err, "");
+    // Said once: no keyring answers in the tests, so the passwords go into the file.
+    EXPECT_EQ(r.Err, CodePageToUtf8(LoadNamedText("PasswordsNoKeyring")) + "\n");
 
     TAccountRecord a;
     {

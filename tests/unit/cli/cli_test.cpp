@@ -1,4 +1,6 @@
 // quorvix-cli run as a program: init, version and settings.
+#include "app/string_table.h"
+#include "platform/codec.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +175,8 @@ TEST_F(CliTest, MailProxyPasswordIsStoredScrambled)
     ASSERT_EQ(Run({"init"}).ExitCode, 0);
     TRunResult set = Run({"settings", "set", "MailProxyPassword", "--stdin"}, "secret\n");
     ASSERT_EQ(set.ExitCode, 0) << set.Err;
-    EXPECT_EQ(set.Out + set.Err, "");
+    // No keyring answers in the tests: the password goes into the file, and that is said.
+    EXPECT_EQ(set.Out + set.Err, CodePageToUtf8(LoadNamedText("PasswordsNoKeyring")) + "\n");
 
     const std::string ini = ReadFileBytes(H("Data/Quorvix.ini"));
     std::smatch m;
