@@ -94,7 +94,7 @@ int main(int argc, char** argv)
 
     TInstanceLock lock;
     if (!lock.Acquire(AppInfo().Folder)) {
-        QMessageBox::warning(nullptr, AppTitle(), MessageText(1367, {AppInfo().ProductName}));
+        QMessageBox::warning(nullptr, AppTitle(), MessageText(1367, {AppTitle()}));
         return kExitRefused;
     }
     // Before the window exists a file that cannot be opened ends the start.
