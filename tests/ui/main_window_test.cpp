@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QtTest>
 
