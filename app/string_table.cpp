@@ -83,7 +83,11 @@ std::string LoadNamedText(const std::string& name)
 
 std::string FormatText(const std::string& format, const std::initializer_list<std::string>& args)
 {
-    std::vector<std::string> a(args);
+    return FormatText(format, std::vector<std::string>(args));
+}
+
+std::string FormatText(const std::string& format, const std::vector<std::string>& a)
+{
     std::string out;
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "filtering/filter_codes.h"
 #include "filtering/filters_dll_proxy.h"
 #include "filtering/filters_file.h"
+#include "platform/codec.h"
 #include "platform/mbcs.h"
 #include "storage/accounts_file.h"
 #include "storage/html_format_mail.h"
@@ -1123,5 +1124,5 @@ void TCheckAccount::CollectSoundsAndPrograms()
     if (runMailProgram && !general.MailProgram.empty())
         Results.AddProgram(general.MailProgram);
     if (browseWebpage && !Account.Webpage.empty())
-        Results.AddProgram(Account.Webpage);
+        Results.AddProgram(CodePageToUtf8(Account.Webpage));
 }

@@ -14,6 +14,22 @@
 #include "storage/password_moves.h"
 
 #include <cerrno>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kShippedSounds = "Sounds/";
+
+bool InstallShippedSounds()
+{
+    for (const std::string& name : ShippedResourceNames(kShippedSounds))
+        if (!InstallShippedResource(name, HomePath(kSoundsFolder) + name.substr(kShippedSounds.size())))
+            return false;
+    return true;
+}
+
+} // namespace
 
 bool PrepareHome()
 {
@@ -34,6 +50,8 @@ bool PrepareHome()
     InstallShippedCountries();
     if (!InstallStandardComplaintsFiles())
         throw ECannotOpenFile(HomePath(kComplaintsFolder));
+    if (!InstallShippedSounds())
+        throw ECannotOpenFile(HomePath(kSoundsFolder));
 
     // A build without the module is no failure: the program runs without it.
     errno = 0;

@@ -1,7 +1,6 @@
 #include "platform/shell_open.h"
 
-#include "platform/codec.h"
-
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,7 +8,7 @@
 
 void ShellOpen(const std::string& target)
 {
-    QString text = QString::fromStdString(CodePageToUtf8(target));
+    const QString text = QFile::decodeName(QByteArray::fromStdString(target));
     if (text.isEmpty())
         return;
     QString program;

@@ -1,11 +1,11 @@
 #include "platform/sound_player.h"
 
 #include "app/app_info.h"
-#include "platform/codec.h"
 #include "platform/shared_library.h"
 #include "sound_module/sound_module.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -27,11 +27,9 @@ TPlaySounds Player()
 void PlaySoundsInOrder(const std::vector<std::string>& files)
 {
     std::vector<std::string> existing;
-    for (const auto& file : files) {
-        std::string path = CodePageToUtf8(file);
-        if (QFileInfo(QString::fromStdString(path)).isFile())
-            existing.push_back(path);
-    }
+    for (const auto& file : files)
+        if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).isFile())
+            existing.push_back(file);
     if (existing.empty() || !QCoreApplication::instance())
         return;
     TPlaySounds play = Player();

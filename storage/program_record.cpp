@@ -1,5 +1,6 @@
 #include "storage/program_record.h"
 
+#include "platform/codec.h"
 #include "storage/fixed_text.h"
 
 TProgramRecord::TProgramRecord()
@@ -59,4 +60,9 @@ void TProgramRecord::Assign(const TProgramRecord& other)
     StartPosition = other.StartPosition;
     RunMode = other.RunMode;
     Comment = other.Comment;
+}
+
+std::string TProgramRecord::OpenTarget() const
+{
+    return Kind == kMailProgramKind ? Target : CodePageToUtf8(Target);
 }

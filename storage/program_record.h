@@ -15,9 +15,9 @@ constexpr std::uint8_t kWebpageKind = 1;
 //      3    4  Id
 //      7    1  Kind
 //      8  260  Name
-//    268  260  Target (program path or URL)
+//    268  260  Target (a program's path, as the file system names it, or a page's URL)
 //    528  256  Parameters
-//    784  260  StartPosition (working folder)
+//    784  260  StartPosition (working folder, as the file system names it)
 //   1044    1  RunMode
 //   1045  512  Comment
 //   1557    2  end mark
@@ -39,6 +39,8 @@ public:
     void Clear();
     // Every field but Id.
     void Assign(const TProgramRecord& other);
+    // What ShellOpen takes: a program's path as it is, a page's address as UTF-8.
+    std::string OpenTarget() const;
 
     std::uint8_t Kind = kMailProgramKind;
     std::string Name;

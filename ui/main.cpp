@@ -115,7 +115,7 @@ int main(int argc, char** argv)
 
     TInstanceLock lock;
     if (!lock.Acquire(AppInfo().Folder)) {
-        QMessageBox::warning(nullptr, AppTitle(), MessageText(1367, {AppInfo().ProductName}));
+        QMessageBox::warning(nullptr, AppTitle(), MessageText(1367, {AppTitle()}));
         return kExitRefused;
     }
     SetPasswordNoticeHandler([&app](const std::string& text) {

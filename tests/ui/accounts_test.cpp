@@ -7,7 +7,10 @@
 #include "checking/trusted_certificates.h"
 #include "storage/accounts_file.h"
 #include "storage/message_record.h"
+#include "storage/general_account_properties.h"
+#include "ui/accounts/account_events_info_frame.h"
 #include "ui/accounts/account_general_advanced_info_frame.h"
+#include "ui/accounts/account_mail_program_info_frame.h"
 #include "ui/accounts/account_manager_dialog.h"
 #include "ui/accounts/account_properties_dialog.h"
 #include "ui/accounts/add_account_dialog.h"
@@ -60,6 +63,22 @@ QString Click(QPushButton* button)
     return text;
 }
 
+// Runs the step; a message box it opens is closed and its text returned, else empty.
+QString Refusal(const std::function<void()>& step)
+{
+    QString text;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    closer.start(20);
+    step();
+    return text;
+}
+
 // Clicks the button, expecting no message box.
 void ClickQuietly(QPushButton* button)
 {
@@ -104,6 +123,8 @@ private Q_SLOTS:
     void ManagerMarksAndDeletes();
     void ImportFromRegistryFileSetsPasswords();
     void Pictures();
+    void ChineseNamedPathsAreFound();
+    void SoundTestReportsAMissingFile();
 
 private:
     int StartDovecot(const std::string& user);
@@ -426,6 +447,56 @@ void TAccountsTest::Pictures()
         save(dialog, name);
         delete dialog;
     }
+}
+
+// Paths are the file system's bytes: a program and a sound in folders with Chinese names
+// are found and stored as the file system names them.
+void TAccountsTest::ChineseNamedPathsAreFound()
+{
+    namespace fs = std::filesystem;
+    const std::string program = (*Home)("程序/邮件");
+    const std::string sound = (*Home)("声音/叮.wav");
+    fs::create_directories((*Home)("程序"));
+    fs::create_directories((*Home)("声音"));
+    WriteFileBytes(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    WriteFileBytes(sound, "RIFF");
+
+    TfraAccountMailProgramInfo mail;
+    mail.Load(TGeneralAccountProperties());
+    Child<QComboBox>(&mail, "cboMailProgram")->setCurrentText(QString::fromStdString(program));
+    QCOMPARE(Refusal([&] { QVERIFY(mail.Validate()); }), QString());
+    TGeneralAccountProperties saved;
+    mail.Save(saved);
+    QCOMPARE(QByteArray::fromStdString(saved.MailProgram), QByteArray::fromStdString(program));
+
+    TfraAccountEventsInfo events;
+    events.Load(TGeneralAccountProperties());
+    Child<QLineEdit>(&events, "edtSoundFile")->setText(QString::fromStdString(sound));
+    QCOMPARE(Refusal([&] { QVERIFY(events.Validate()); }), QString());
+    events.Save(saved);
+    QCOMPARE(QByteArray::fromStdString(saved.SoundFile(0)), QByteArray::fromStdString(sound));
+
+    TfrmAddEditMailProgram dialog(nullptr, -1);
+    Child<QLineEdit>(&dialog, "edtName")->setText(QStringLiteral("邮件"));
+    Child<QLineEdit>(&dialog, "edtTarget")->setText(QString::fromStdString(program));
+    QCOMPARE(Refusal([&] { Child<QPushButton>(&dialog, "btnOK")->click(); }), QString());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    std::int32_t id = -1;
+    QVERIFY(TProgramsFile().FindProgramByTarget(kMailProgramKind, program, id));
+}
+
+// 测试 on a sound that is gone says so; the stored name passes the page's own check.
+void TAccountsTest::SoundTestReportsAMissingFile()
+{
+    TGeneralAccountProperties properties;
+    const std::string gone = properties.SoundFile(0);
+    std::filesystem::remove(gone);
+    TfraAccountEventsInfo events;
+    events.Load(properties);
+    events.show();
+    QCOMPARE(Refusal([&] { Child<QPushButton>(&events, "btnSoundFileTest")->click(); }),
+             MessageText(1012, {QString::fromStdString(gone)}));
 }
 
 QTEST_MAIN(TAccountsTest)

@@ -1,6 +1,7 @@
 // The add-filter wizard: pages offered by what a message has, selections of at most 63
 // code-page bytes, the country path, "高级" with the full rule dialog, and a rule made
 // from a checked message that kills the next such message on a real server.
+#include "app/global_names.h"
 #include "app/string_table.h"
 #include "checking/check_accounts.h"
 #include "filtering/countries_file.h"
@@ -32,6 +33,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -87,6 +89,21 @@ QString NextWithWarning(QWidget* dialog)
     QTimer::singleShot(0, dialog, [dialog] { Click(dialog, "btnNext"); });
     answer.Wait();
     return text;
+}
+
+// The stored bytes of the rule at the position.
+std::string RuleBytes(std::int64_t position)
+{
+    return ReadFileBytes(FiltersFilePath()).substr(static_cast<std::size_t>(position), TFilterRecord::kRecordSize);
+}
+
+// Makes the wizard's window the active one, as a user's would be: only then does moving
+// the focus off a line edit drop its selection.
+void Activate(QWidget* wizard)
+{
+    wizard->show();
+    wizard->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(wizard));
 }
 
 } // namespace
@@ -253,6 +270,97 @@ private Q_SLOTS:
         QCOMPARE(rule.Filter.Condition2, std::string("Reply-To"));
     }
 
+    // The selection of the subject box is taken when the page is accepted: a click on
+    // 下一步 takes the focus (and the line edit's selection) away first.
+    void SubjectSelectionSurvivesTheFocusMove()
+    {
+        TfrmAddFilter wizard(nullptr, SampleMessage());
+        Activate(&wizard);
+        Child<QRadioButton>(&wizard, "optSubjectFilter")->setChecked(true);
+        Click(&wizard, "btnNext");
+        auto* subject = Child<QLineEdit>(&wizard, "edtSubject");
+        QCOMPARE(QApplication::focusWidget(), subject);
+        subject->setSelection(0, 5);
+        QTest::mouseClick(Child<QPushButton>(&wizard, "btnNext"), Qt::LeftButton);
+        QVERIFY(!subject->hasSelectedText());
+        QCOMPARE(Page(&wizard), 6);
+        QVERIFY(Child<QLabel>(&wizard, "lblRule")->text().contains(QStringLiteral("xxxxx")));
+        // 高级 opens with the same text.
+        QString proposed;
+        TModalAnswerer answer([&](QWidget* modal) {
+            proposed = Child<QPlainTextEdit>(modal, "mmCondition")->toPlainText();
+            Click(modal, "btnCancel");
+        });
+        QTimer::singleShot(0, &wizard, [&] { Click(&wizard, "btnAdvanced"); });
+        QVERIFY(answer.Wait());
+        QCOMPARE(proposed, QStringLiteral("xxxxx"));
+
+        // Going back and choosing again takes the new selection.
+        TfrmAddFilter again(nullptr, SampleMessage());
+        Activate(&again);
+        Child<QRadioButton>(&again, "optSubjectFilter")->setChecked(true);
+        Click(&again, "btnNext");
+        Child<QLineEdit>(&again, "edtSubject")->setSelection(64, 3);
+        QTest::mouseClick(Child<QPushButton>(&again, "btnNext"), Qt::LeftButton);
+        Click(&again, "btnBack");
+        Child<QLineEdit>(&again, "edtSubject")->setFocus();
+        Child<QLineEdit>(&again, "edtSubject")->setSelection(0, 2);
+        QTest::mouseClick(Child<QPushButton>(&again, "btnNext"), Qt::LeftButton);
+        Click(&again, "btnNext");
+        TFilterRecord rule;
+        TFiltersFile().ReadAt(rule, again.Position());
+        QCOMPARE(rule.Filter.Condition, std::string("xx"));
+    }
+
+    // A rule from the wizard is byte for byte the rule the command line makes of the
+    // same choice, so each finds the other similar.
+    void WizardRulesAreTheCommandLinesBytes()
+    {
+        const struct {
+            const char* option;
+            std::function<void(QWidget*)> choose;
+            std::vector<std::string> cli;
+        } cases[] = {
+            {"optSubjectFilter",
+             [](QWidget* w) { Child<QLineEdit>(w, "edtSubject")->setSelection(0, 4); },
+             {"--type", "1", "--condition", "1", "--value", "xxxx"}},
+            {"optMessageTextFilter",
+             [](QWidget* w) {
+                 Child<QTabWidget>(w, "pgctrMessageText")->setCurrentIndex(1);
+                 SelectText(Child<QPlainTextEdit>(w, "rchedtOriginalMessageText"), 0, 3);
+             },
+             {"--type", "2", "--condition", "1", "--value", "buy"}},
+            {"optHeaderFilter",
+             [](QWidget* w) {
+                 Child<QListWidget>(w, "lvwHeaderType")->setCurrentRow(3); // Reply-To
+                 SelectText(Child<QPlainTextEdit>(w, "edtHeader"), 0, 5);
+             },
+             {"--type", "4", "--condition", "1", "--value", "sales", "--field", "Reply-To"}},
+        };
+        for (const auto& c : cases) {
+            std::vector<std::string> add = {"filters", "add"};
+            add.insert(add.end(), c.cli.begin(), c.cli.end());
+            add.insert(add.end(), {"--action", "3"});
+            const TRunResult added = RunCli(Home->Folder(), add);
+            QVERIFY2(added.ExitCode == 0, added.Err.c_str());
+            const std::int64_t cliPosition = std::stoll(added.Out);
+            const std::string cliBytes = RuleBytes(cliPosition);
+            Cli(Home->Folder(), {"filters", "remove", std::to_string(cliPosition)});
+
+            TfrmAddFilter wizard(nullptr, SampleMessage());
+            wizard.show();
+            Child<QRadioButton>(&wizard, c.option)->setChecked(true);
+            Click(&wizard, "btnNext");
+            c.choose(&wizard);
+            Click(&wizard, "btnNext");
+            Click(&wizard, "btnNext");
+            QCOMPARE(wizard.result(), int(QDialog::Accepted));
+            QCOMPARE(QByteArray::fromStdString(RuleBytes(wizard.Position())).toHex(),
+                     QByteArray::fromStdString(cliBytes).toHex());
+            Cli(Home->Folder(), {"filters", "remove", std::to_string(wizard.Position())});
+        }
+    }
+
     // A rule made from a message of one account kills the same message when the next
     // account is checked.
     void NewRuleKillsTheNextMatchingMessage()
@@ -282,6 +390,8 @@ private Q_SLOTS:
 
         TModalAnswerer answer([&](QWidget* wizard) {
             QVERIFY(qobject_cast<TfrmAddFilter*>(wizard));
+            // Active, as on a desktop: the focus moves of the pages then take effect.
+            QVERIFY(QTest::qWaitForWindowActive(wizard));
             Child<QRadioButton>(wizard, "optSubjectFilter")->setChecked(true);
             Click(wizard, "btnNext");
             Child<QLineEdit>(wizard, "edtSubject")->setSelection(11, 5); // "Warez"

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QtTest>
 
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void HelpOpensTheWebPagesThatHaveAnAddress();
     void AFileThatCannotBeOpenedEndsTheWindow();
     void AccountMenuOffersTheAccountsProgramAndPage();
+    void EveryCheckLogHasTheMenu();
 
 private:
     // Dovecot with the corpus for every user; one account per user.
@@ -391,6 +393,38 @@ void TMainWindowTest::AccountMenuOffersTheAccountsProgramAndPage()
     QVERIFY(!actions.AccountRunMailProgram->isVisible());
     Select(window, kAllRoot);
     QVERIFY(!actions.AccountRunMailProgram->isVisible());
+}
+
+// Right-clicking any check log, an account's as well as all accounts', shows the check
+// log menu; also for an account that became active while the window runs.
+void TMainWindowTest::EveryCheckLogHasTheMenu()
+{
+    TAccountRecord work;
+    work.AccountName = "Work";
+    QVERIFY(TAccountsFile().AddAccount(work));
+    TfrmMain window;
+    window.show();
+    TAccountRecord later;
+    later.AccountName = "Later";
+    later.IncomingHost = "pop.example.com";
+    QVERIFY(TAccountsFile().AddAccount(later));
+    window.AccountsAdded({later.Id});
+    auto* logs = window.findChild<TCheckStatusTabs*>("pgctrCheckStatus");
+    for (const std::int32_t id : {std::int32_t(TAccountMap::kAllAccounts), work.Id, later.Id}) {
+        logs->ShowAccount(id);
+        QString shown;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = popup->objectName();
+                popup->close();
+            }
+        });
+        closer.start(20);
+        Q_EMIT logs->Editor(id)->customContextMenuRequested(QPoint(5, 5));
+        closer.stop();
+        QCOMPARE(shown, QStringLiteral("pmnuCheckStatus"));
+    }
 }
 
 QTEST_MAIN(TMainWindowTest)

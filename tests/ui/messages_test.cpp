@@ -118,6 +118,31 @@ private Q_SLOTS:
         QCOMPARE(got, recipients);
     }
 
+    // An error message that cannot go out says why instead of doing nothing.
+    void ErrorMessageRefusal()
+    {
+        const std::string existing = (*Home)("error.txt");
+        WriteFileBytes(existing, "Subject: x\r\n");
+        const struct {
+            std::string templateFile;
+            std::vector<std::string> recipients;
+            QString says;
+        } cases[] = {
+            {"", {"a@example.com"}, QStringLiteral("没有选择报错邮件模板")},
+            {(*Home)("none.txt"), {"a@example.com"}, QString::fromStdString((*Home)("none.txt")) + "%不存在"},
+            {existing, {}, QStringLiteral("没有报错邮件的收件人")},
+            {existing, {"a@example.com"}, QString()},
+        };
+        for (const auto& c : cases) {
+            const QString said = ::ErrorMessageRefusal(c.templateFile, c.recipients);
+            if (c.says.isEmpty())
+                QCOMPARE(said, QString());
+            else
+                for (const QString& part : c.says.split('%'))
+                    QVERIFY2(said.contains(part), qPrintable(said));
+        }
+    }
+
     // The complaint dialog fills its pages from the message and keeps each recipient
     // and template once.
     void ComplaintDialogRows()
@@ -317,6 +342,20 @@ void TMessagesTest::SendingAndReadingAgainThroughChecks()
     QVERIFY(Received(*Smtp, 2, ".json").find(R"("rcpt_tos": ["postmaster@126.com"])") != std::string::npos);
     QVERIFY(window.MessageModel().Row(0).Flags & kComplaintSentFlag);
     QVERIFY(window.MessageModel().index(0, kComplainedColumn).data(Qt::DecorationRole).isValid());
+
+    // Without its template nothing goes out, and the user is told why.
+    {
+        const std::string chosen = TSettings().DefaultSendErrorMessageFilePathName();
+        TSettings().SetDefaultSendErrorMessageFilePathName(home + "Data/Complaints/gone.txt");
+        SelectOnlyRow(window);
+        QString said;
+        TModalAnswerer warned(PressMessageBoxButton(QMessageBox::Ok, &said));
+        actions.SendErrorMessage->trigger();
+        QVERIFY(warned.Answered());
+        QVERIFY2(said.contains(QStringLiteral("gone.txt 不存在")), qPrintable(said));
+        QVERIFY(!window.CheckRunning());
+        TSettings().SetDefaultSendErrorMessageFilePathName(chosen);
+    }
 
     // An error message to recipients 1 (the sender) and 4 (abuse at its domain).
     TSettings().SetDefaultSendErrorMessageToActionExtInfo(1 + 4);

@@ -86,7 +86,7 @@ void TProgramsTest::MailProgramRefusalsInOrder()
         {"  ", "", MessageText(1033)},
         {"mailer", "", MessageText(1032, {"mailer"})},
         {"Other", " ", MessageText(1034)},
-        {"Other", QString::fromStdString(existing), MessageText(1035, {existing})},
+        {"Other", QString::fromStdString(existing), MessageText(1035, {QString::fromStdString(existing)})},
         {"Other", "/no/such/mailer", MessageText(1036, {"/no/such/mailer"})},
     };
     for (const auto& step : steps) {

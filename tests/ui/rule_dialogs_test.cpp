@@ -516,6 +516,7 @@ void TRuleDialogsTest::friendAsDomainStoresTheDomainAlone()
 void TRuleDialogsTest::friendTextsSurviveChoiceChanges()
 {
     TfrmAddEditFriend dialog(nullptr, -1, "ann@club.example", "");
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("添加朋友"));
     QLineEdit* edit = Child<QLineEdit>(&dialog, "edtCondition");
     QCOMPARE(edit->text(), QStringLiteral("ann@club.example"));
     Child<QRadioButton>(&dialog, "optAllUsersAtADomain")->setChecked(true);
@@ -535,7 +536,7 @@ void TRuleDialogsTest::friendTextsSurviveChoiceChanges()
 
     TfrmAddEditFriend reopened(nullptr, dialog.Position());
     QVERIFY(Child<QRadioButton>(&reopened, "optMailingList")->isChecked());
-    QCOMPARE(reopened.windowTitle(), MessageText(1038, {"朋友"}));
+    QCOMPARE(reopened.windowTitle(), QStringLiteral("朋友属性"));
 }
 
 void TRuleDialogsTest::editKeepsWhatTheDialogDoesNotShow()
@@ -544,7 +545,7 @@ void TRuleDialogsTest::editKeepsWhatTheDialogDoesNotShow()
     const std::int64_t position = FirstRulePosition();
     TFiltersFile().WriteHitCountAt(position, 41);
     std::unique_ptr<TfrmRuleDialog> dialog = MakeRuleDialog(nullptr, kAttachmentFilter, position);
-    QCOMPARE(dialog->windowTitle(), MessageText(1038, {FilterRuleName(kAttachmentFilter)}));
+    QCOMPARE(dialog->windowTitle(), MessageText(1038, {ToQString(FilterRuleName(kAttachmentFilter))}));
     Choose(dialog.get(), "cboActionType", kMarkSpamAction);
     PressOk(*dialog);
     const TFilterRecord record = ReadRule(position);
@@ -555,7 +556,7 @@ void TRuleDialogsTest::editKeepsWhatTheDialogDoesNotShow()
 void TRuleDialogsTest::templateValidatedInOrderThenSaved()
 {
     TfrmAddEditComplaintsFile dialog(nullptr);
-    QCOMPARE(dialog.windowTitle(), MessageText(1037, {"投诉邮件"}));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("添加投诉邮件"));
     dialog.show();
     auto ok = [&] { return Child<QDialogButtonBox>(&dialog, "bbxButtons")->button(QDialogButtonBox::Ok); };
     const std::pair<QWidget*, int> steps[] = {{Child<QLineEdit>(&dialog, "edtDescription"), 1236},
@@ -582,7 +583,7 @@ void TRuleDialogsTest::templateValidatedInOrderThenSaved()
     QCOMPARE(saved.MessageText, std::string("line one\r\nline two"));
     QVERIFY(saved.IncludeHeaders && !saved.IncludeMessage);
     TfrmAddEditComplaintsFile edit(nullptr, dialog.Path());
-    QCOMPARE(edit.windowTitle(), MessageText(1239, {"投诉邮件"}));
+    QCOMPARE(edit.windowTitle(), QStringLiteral("编辑投诉邮件"));
     QCOMPARE(Child<QPlainTextEdit>(&edit, "mmMessageText")->toPlainText(), QStringLiteral("line one\nline two"));
 }
 

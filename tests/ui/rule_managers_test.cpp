@@ -361,7 +361,7 @@ void TRuleManagersTest::backupAndImportRules()
         manager.show();
         QString said;
         ClickAnswering(Child<QPushButton>(&manager, "btnBackup"), PressMessageBoxButton(QMessageBox::Ok, &said));
-        QCOMPARE(said, MessageText(1373, {path}));
+        QCOMPARE(said, MessageText(1373, {PathToQString(path)}));
         QVERIFY(std::filesystem::exists(path));
         manager.reject();
     }
@@ -378,8 +378,8 @@ void TRuleManagersTest::backupAndImportRules()
         static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
     });
     QVERIFY(report && report->Wait());
-    QCOMPARE(said, MessageText(1375, {path}));
-    QCOMPARE(asked, MessageText(1374, {path}));
+    QCOMPARE(said, MessageText(1375, {PathToQString(path)}));
+    QCOMPARE(asked, MessageText(1374, {PathToQString(path)}));
     QCOMPARE(manager.ListOf(kSubjectFilter)->topLevelItemCount(), 1);
     QVERIFY(manager.Modified());
     manager.reject();

@@ -147,14 +147,14 @@ void TTrayTest::HiddenWindowGetsTheNewMailState()
     QVERIFY(tray.Host && tray.Host->Visible);
     QVERIFY(window.HiddenInTray());
     QCOMPARE(window.Tray().State(), TTrayState::Idle);
-    QCOMPARE(tray.Host->Hint, MessageText(1382, {FromQString(AppTitle())}));
+    QCOMPARE(tray.Host->Hint, MessageText(1382, {AppTitle()}));
     QCOMPARE(tray.Host->Menu, window.Actions().TrayMenu);
 
     window.Scheduler().Check({TCheckAccountParas(id, true, false)});
     QCOMPARE(window.Tray().State(), TTrayState::Checking);
     QVERIFY(QTest::qWaitFor([&] { return !window.CheckRunning(); }, 60000));
     QCOMPARE(window.Tray().State(), TTrayState::NewMail);
-    QCOMPARE(tray.Host->Hint, MessageText(1122, {FromQString(AppTitle()), "3"}));
+    QCOMPARE(tray.Host->Hint, MessageText(1122, {AppTitle(), "3"}));
     QVERIFY(window.Tray().FrameCount() >= 2);
     const int changes = tray.Host->IconChanges;
     QVERIFY(QTest::qWaitFor([&] { return tray.Host->IconChanges > changes + 2; }, 5000)); // it animates

@@ -35,7 +35,7 @@ bool TfraAccountCommonInfo::Validate(TFrameMode mode, std::int32_t ownId)
     }
     std::int32_t id;
     if (TAccountsFile().FindIdByName(FromQString(name), id) && !(mode == EditAccountMode && id == ownId)) {
-        ShowInputError(Form->edtAccountName, MessageText(1009, {FromQString(name)}));
+        ShowInputError(Form->edtAccountName, MessageText(1009, {name}));
         return false;
     }
     Form->edtEmailAddress->setText(Form->edtEmailAddress->text().trimmed());

@@ -5,6 +5,7 @@
 #include "platform/sound_player.h"
 #include "ui/accounts/input_error.h"
 #include "ui/common/byte_limit_validator.h"
+#include "ui/common/file_filters.h"
 #include "ui/common/qt_text.h"
 #include "ui_account_events_info_frame.h"
 
@@ -47,19 +48,19 @@ void TfraAccountEventsInfo::ShowEvent(int event)
 {
     Shown = event;
     const auto& block = Work.Events[event];
-    Form->lblActionsTitle->setText(MessageText(1178, {FromQString(Form->lstEvents->item(event)->text())}));
+    Form->lblActionsTitle->setText(MessageText(1178, {Form->lstEvents->item(event)->text()}));
     Form->chkPlaySound->setChecked(block.PlaySound);
-    Form->edtSoundFile->setText(ToQString(Work.SoundFile(event)));
+    Form->edtSoundFile->setText(PathToQString(Work.SoundFile(event)));
     Form->chkRunMailProgram->setChecked(block.RunMailProgram);
     Form->chkBrowseWebpage->setChecked(block.BrowseWebpage);
 }
 
 bool TfraAccountEventsInfo::Validate()
 {
-    const std::string sound = NormalizeFileName(FromQString(Form->edtSoundFile->text().trimmed()));
-    Form->edtSoundFile->setText(ToQString(sound));
+    const std::string sound = NormalizeFileName(PathFromQString(Form->edtSoundFile->text().trimmed()));
+    Form->edtSoundFile->setText(PathToQString(sound));
     if (!sound.empty() && !FileExists(sound) && sound != Loaded[Shown]) {
-        ShowInputError(Form->edtSoundFile, MessageText(1012, {sound}));
+        ShowInputError(Form->edtSoundFile, MessageText(1012, {PathToQString(sound)}));
         return false;
     }
     return true;
@@ -68,7 +69,7 @@ bool TfraAccountEventsInfo::Validate()
 void TfraAccountEventsInfo::StoreEvent()
 {
     auto& block = Work.Events[Shown];
-    Work.SetSoundFile(Shown, NormalizeFileName(FromQString(Form->edtSoundFile->text().trimmed())));
+    Work.SetSoundFile(Shown, NormalizeFileName(PathFromQString(Form->edtSoundFile->text().trimmed())));
     block.PlaySound = Form->chkPlaySound->isChecked();
     block.RunMailProgram = Form->chkRunMailProgram->isChecked();
     block.BrowseWebpage = Form->chkBrowseWebpage->isChecked();
@@ -101,16 +102,16 @@ void TfraAccountEventsInfo::Summary(QStringList& lines)
         const bool play = Work.Events[event].PlaySound;
         lines << MessageText(kSummaryLabels[event][0]) + MessageText(play ? 1023 : 1024);
         if (play)
-            lines << MessageText(kSummaryLabels[event][1]) + ToQString(Work.SoundFile(event));
+            lines << MessageText(kSummaryLabels[event][1]) + PathToQString(Work.SoundFile(event));
     }
 }
 
 void TfraAccountEventsInfo::btnSoundFileBrowseClick()
 {
-    const QString filter = MessageText(1025) + " (*.wav *.WAV);;" + MessageText(1026) + " (*)";
+    const QString filter = FileFilters({{MessageText(1025), QStringLiteral("*.wav *.WAV")}});
     QString start = Form->edtSoundFile->text();
     if (start.isEmpty())
-        start = ToQString(HomePath(kSoundsFolder));
+        start = PathToQString(HomePath(kSoundsFolder));
     const QString path = QFileDialog::getOpenFileName(this, QString(), start, filter, nullptr, QFileDialog::ReadOnly);
     if (!path.isEmpty())
         Form->edtSoundFile->setText(path);
@@ -124,5 +125,12 @@ void TfraAccountEventsInfo::btnSoundFileTestClick()
         ShowInputHint(Form->edtSoundFile, MessageText(1027));
         return;
     }
-    PlaySoundsInOrder({FromQString(Form->edtSoundFile->text())});
+    // The stored sound passes the check unchanged even when it is gone; playing it would
+    // say nothing.
+    const std::string sound = PathFromQString(Form->edtSoundFile->text());
+    if (!FileExists(sound)) {
+        ShowInputError(Form->edtSoundFile, MessageText(1012, {Form->edtSoundFile->text()}));
+        return;
+    }
+    PlaySoundsInOrder({sound});
 }

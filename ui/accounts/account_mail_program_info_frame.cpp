@@ -7,6 +7,7 @@
 #include "ui/accounts/input_error.h"
 #include "ui/accounts/program_targets.h"
 #include "ui/common/byte_limit_validator.h"
+#include "ui/common/file_filters.h"
 #include "ui/common/qt_text.h"
 #include "ui_account_mail_program_info_frame.h"
 
@@ -30,15 +31,15 @@ void TfraAccountMailProgramInfo::Load(const TGeneralAccountProperties& propertie
 {
     Form->cboMailProgram->clear();
     Form->cboMailProgram->addItems(ProgramTargets(kMailProgramKind));
-    Form->cboMailProgram->setCurrentText(ToQString(properties.MailProgram));
+    Form->cboMailProgram->setCurrentText(PathToQString(properties.MailProgram));
 }
 
 bool TfraAccountMailProgramInfo::Validate()
 {
     const QString text = Form->cboMailProgram->currentText().trimmed();
     Form->cboMailProgram->setCurrentText(text);
-    if (!text.isEmpty() && !FileExists(FromQString(text))) {
-        ShowInputError(Form->cboMailProgram, MessageText(1013, {FromQString(text)}));
+    if (!text.isEmpty() && !FileExists(PathFromQString(text))) {
+        ShowInputError(Form->cboMailProgram, MessageText(1013, {text}));
         return false;
     }
     return true;
@@ -46,7 +47,7 @@ bool TfraAccountMailProgramInfo::Validate()
 
 void TfraAccountMailProgramInfo::Save(TGeneralAccountProperties& properties) const
 {
-    properties.MailProgram = FromQString(Target());
+    properties.MailProgram = PathFromQString(Target());
 }
 
 void TfraAccountMailProgramInfo::Summary(QStringList& lines) const
@@ -61,8 +62,8 @@ QString TfraAccountMailProgramInfo::Target() const
 
 void TfraAccountMailProgramInfo::btnMailProgramBrowseClick()
 {
-    const QString filter = MessageText(1028) + " (*.exe *.EXE);;" + MessageText(1026) + " (*)";
-    const QString path = QFileDialog::getOpenFileName(this, QString(), Form->cboMailProgram->currentText(), filter,
+    // Programs here carry no name extension: every file is offered.
+    const QString path = QFileDialog::getOpenFileName(this, QString(), Form->cboMailProgram->currentText(), FileFilters({}),
                                                       nullptr, QFileDialog::ReadOnly);
     if (!path.isEmpty())
         Form->cboMailProgram->setCurrentText(path);
@@ -76,5 +77,5 @@ void TfraAccountMailProgramInfo::btnMailProgramTestClick()
         ShowInputHint(Form->cboMailProgram, MessageText(1029));
         return;
     }
-    ShellOpen(FromQString(Target()));
+    ShellOpen(PathFromQString(Target()));
 }

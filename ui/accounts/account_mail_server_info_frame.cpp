@@ -53,7 +53,7 @@ bool TfraAccountMailServerInfo::Validate(TFrameMode mode, std::int32_t ownId)
     }
     std::int32_t id;
     if (TAccountsFile().FindIdByServerAndUser(host, user, id) && !(mode == EditAccountMode && id == ownId)) {
-        ShowInputError(Form->edtIncomingHost, MessageText(1104, {host, user}));
+        ShowInputError(Form->edtIncomingHost, MessageText(1104, {ToQString(host), ToQString(user)}));
         return false;
     }
     Form->edtOutgoingHost->setText(Form->edtOutgoingHost->text().trimmed());

@@ -132,7 +132,7 @@ void TfrmAccountProperties::btnOKClick()
     if (!TAccountsFile().UpdateAccount(Account, Id)) {
         // Another program took the name or the server meanwhile: the checks say which.
         if (Common->Validate(EditAccountMode, Id) && MailServer->Validate(EditAccountMode, Id))
-            QMessageBox::warning(this, AppTitle(), MessageText(1009, {Account.AccountName}));
+            QMessageBox::warning(this, AppTitle(), MessageText(1009, {ToQString(Account.AccountName)}));
         return;
     }
     accept();

@@ -69,10 +69,10 @@ void TfraAccountReceiveMessagesInfo::Summary(QStringList& lines) const
     QString mode;
     if (Form->optAllOrTop->isChecked()) {
         LineCount(Form->cboAllOrTopMsgLines, count);
-        mode = MessageText(1166, {std::to_string(Form->spnedtRetrieveAllInfoMaxKB->value()), std::to_string(count)});
+        mode = MessageText(1166, {QString::number(Form->spnedtRetrieveAllInfoMaxKB->value()), QString::number(count)});
     } else if (Form->optTop->isChecked()) {
         LineCount(Form->cboTopMsgLines, count);
-        mode = MessageText(1167, {std::to_string(count)});
+        mode = MessageText(1167, {QString::number(count)});
     } else {
         mode = MessageText(Form->optHeader->isChecked() ? 1168 : 1169);
     }

@@ -50,5 +50,5 @@ void TfraAccountWebpageInfo::btnWebpageTestClick()
         ShowInputHint(Form->cboWebpage, MessageText(1030));
         return;
     }
-    ShellOpen(FromQString(Target()));
+    ShellOpen(Target().toStdString());
 }

@@ -144,7 +144,7 @@ void TfrmAddAccount::Finish()
                 ShowPage(page);
                 return;
             }
-        QMessageBox::warning(this, AppTitle(), MessageText(1009, {Account.AccountName}));
+        QMessageBox::warning(this, AppTitle(), MessageText(1009, {ToQString(Account.AccountName)}));
         return;
     }
     NewId = Account.Id;

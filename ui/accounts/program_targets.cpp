@@ -8,12 +8,12 @@ QStringList ProgramTargets(std::uint8_t kind)
 {
     QStringList targets;
     for (const TProgramRecord& entry : ProgramEntries(kind))
-        targets << ToQString(entry.Target);
+        targets << (kind == kMailProgramKind ? PathToQString(entry.Target) : ToQString(entry.Target));
     return targets;
 }
 
 bool SavingAddsProgram(std::uint8_t kind, const QString& target)
 {
     std::int32_t id;
-    return !target.isEmpty() && !TProgramsFile().FindProgramByTarget(kind, FromQString(target), id);
+    return !target.isEmpty() && !TProgramsFile().FindProgramByTarget(kind, kind == kMailProgramKind ? PathFromQString(target) : FromQString(target), id);
 }

@@ -4,6 +4,10 @@
 #include "app/string_table.h"
 #include "platform/codec.h"
 
+#include <QFile>
+
+#include <vector>
+
 QString ToQString(const std::string& codePageText)
 {
     return QString::fromStdString(CodePageToUtf8(codePageText));
@@ -14,14 +18,27 @@ std::string FromQString(const QString& text)
     return Utf8ToCodePage(text.toStdString());
 }
 
+QString PathToQString(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathFromQString(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
 QString MessageText(int number)
 {
     return ToQString(LoadMessageText(number));
 }
 
-QString MessageText(int number, std::initializer_list<std::string> arguments)
+QString MessageText(int number, std::initializer_list<QString> arguments)
 {
-    return ToQString(FormatText(LoadMessageText(number), arguments));
+    std::vector<std::string> codePage;
+    for (const QString& argument : arguments)
+        codePage.push_back(FromQString(argument));
+    return ToQString(FormatText(LoadMessageText(number), codePage));
 }
 
 QString NamedText(const std::string& name)

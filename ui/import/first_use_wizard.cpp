@@ -117,7 +117,7 @@ bool TfrmFirstUseWizard::PrepareMailPrograms()
     for (const TMailProgramCandidate& candidate : Search->Candidates()) {
         auto* item = new QTreeWidgetItem(Form->lvwMailProgram);
         item->setText(0, ToQString(candidate.Name));
-        item->setText(1, ToQString(candidate.Target));
+        item->setText(1, PathToQString(candidate.Target));
         item->setCheckState(0, Qt::Checked);
     }
     Form->pnlMailProgram->setVisible(!Search->Candidates().empty());

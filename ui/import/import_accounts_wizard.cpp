@@ -3,6 +3,7 @@
 #include "import/import_accounts_from_internet_account.h"
 #include "import/import_accounts_from_thunderbird.h"
 #include "ui/common/busy_cursor.h"
+#include "ui/common/file_filters.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 #include "ui/import/account_import_list.h"
@@ -47,16 +48,17 @@ bool TfrmImportAccountsWizard::CollectAccounts()
     std::string source;
     if (Form->optRegistryFile->isChecked()) {
         const QString file =
-            QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("注册表文件 (*.reg);;所有文件 (*)"));
+            QFileDialog::getOpenFileName(this, QString(), QString(),
+                                         FileFilters({{QStringLiteral("注册表文件"), QStringLiteral("*.reg")}}));
         if (file.isEmpty())
             return false;
-        source = FromQString(file);
+        source = PathFromQString(file);
     } else if (Form->optThunderbird->isChecked()) {
         const QString folder = QFileDialog::getExistingDirectory(
             this, QStringLiteral("Thunderbird 配置文件夹（包含 profiles.ini）"), QDir::homePath() + "/.thunderbird");
         if (folder.isEmpty())
             return false;
-        source = FromQString(folder);
+        source = PathFromQString(folder);
     }
     // The importer holds the accounts file: one at a time.
     Importer.reset();

@@ -8,6 +8,7 @@
 #include "import/import_addresses_from_vcard.h"
 #include "import/import_addresses_from_wab_file.h"
 #include "ui/common/busy_cursor.h"
+#include "ui/common/file_filters.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 
@@ -115,16 +116,16 @@ void TfrmImportFriendsWizard::Forward()
     // The importer holds the filters file open: the earlier one goes first.
     if (optWab->isChecked()) {
         Importer = std::make_unique<TImportAddressesFromWABFile>();
-        filter = QStringLiteral("WAB files (*.wab)");
+        filter = FileFilters({{QStringLiteral("通讯簿文件"), QStringLiteral("*.wab")}});
     } else if (optCsv->isChecked()) {
         Importer = std::make_unique<TImportAddressesFromCSVFile>();
-        filter = QStringLiteral("CSV files (*.csv)");
+        filter = FileFilters({{QStringLiteral("CSV 文件"), QStringLiteral("*.csv")}});
     } else if (optTxt->isChecked()) {
         Importer = std::make_unique<TImportAddressesFromTXTFile>();
-        filter = QStringLiteral("Text files (*.txt);;All files (*)");
+        filter = FileFilters({{QStringLiteral("文本文件"), QStringLiteral("*.txt")}});
     } else if (optVcard->isChecked()) {
         Importer = std::make_unique<TImportAddressesFromVCard>();
-        filter = QStringLiteral("vCard files (*.vcf);;All files (*)");
+        filter = FileFilters({{QStringLiteral("vCard 文件"), QStringLiteral("*.vcf")}});
     } else if (optBackupFile->isChecked()) {
         Importer = std::make_unique<TImportAddressesFromBackupFile>();
     } else {

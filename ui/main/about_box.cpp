@@ -56,7 +56,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), Form(std::make_unique<U
     Form->lblEmail->setText(Link("mailto:" + support, support));
     for (QLabel* label : {Form->lblWebsite, Form->lblEmail}) {
         label->setCursor(Qt::PointingHandCursor);
-        connect(label, &QLabel::linkActivated, this, [](const QString& target) { ShellOpen(FromQString(target)); });
+        connect(label, &QLabel::linkActivated, this, [](const QString& target) { ShellOpen(target.toStdString()); });
     }
 
     std::uint32_t version = 0;

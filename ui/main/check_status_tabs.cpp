@@ -23,6 +23,8 @@ void TCheckStatusTabs::AddAccount(std::int32_t accountId, const std::string& nam
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this,
+            [this, editor](const QPoint& at) { Q_EMIT MenuRequested(editor->viewport()->mapToGlobal(at)); });
     const QString caption = accountId == -1 ? QStringLiteral("所有帐户") : ToQString(name);
     editor->setAccessibleName(caption);
     const int tab = addTab(editor, caption);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+class QPoint;
 class QTextEdit;
 
 // One read-only log per account, all accounts first: blue lines for progress and
@@ -24,6 +25,10 @@ public:
     // The log's plain text, for tests and copying.
     QString Log(std::int32_t accountId) const;
     QTextEdit* Editor(std::int32_t accountId) const;
+
+Q_SIGNALS:
+    // A log, whichever account's, asked for its menu at that point of the screen.
+    void MenuRequested(const QPoint& globalPosition);
 
 private:
     int TabOf(std::int32_t accountId) const;

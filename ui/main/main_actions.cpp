@@ -283,7 +283,7 @@ void TMainActions::FillCheckMenu(QMenu* menu, const std::vector<std::pair<std::i
 void TMainActions::SetAccountPrograms(const std::string& mailProgram, const std::string& webpage)
 {
     // Targets are shown as they are; '&' is no shortcut here.
-    AccountRunMailProgram->setText(ToQString(mailProgram).replace('&', QStringLiteral("&&")));
+    AccountRunMailProgram->setText(PathToQString(mailProgram).replace('&', QStringLiteral("&&")));
     AccountBrowseWebpage->setText(ToQString(webpage).replace('&', QStringLiteral("&&")));
     AccountRunMailProgram->setVisible(!mailProgram.empty());
     AccountBrowseWebpage->setVisible(!webpage.empty());

@@ -396,7 +396,7 @@ void TfrmMain::UpdateCountsPanel()
 {
     int total = 0, unread = 0;
     MessageViews->SelectedCounts(total, unread);
-    CountsPanel->setText(MessageText(1052, {std::to_string(total), std::to_string(unread)}));
+    CountsPanel->setText(MessageText(1052, {QString::number(total), QString::number(unread)}));
 }
 
 void TfrmMain::HeaderClicked(int column)

@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "checking/check_accounts.h"
+#include "platform/codec.h"
 #include "platform/shell_open.h"
 #include "ui/common/help.h"
 #include "ui/main/about_box.h"
@@ -124,11 +125,10 @@ void TfrmMain::ConnectCommands()
         UpdateCommands();
         Commands->TabPopup->exec(Form->pgctrCheckStatus->mapToGlobal(at));
     });
-    for (int i = 0; i < Form->pgctrCheckStatus->count(); ++i)
-        connect(Form->pgctrCheckStatus->widget(i), &QWidget::customContextMenuRequested, this, [this] {
-            UpdateCommands();
-            Commands->TabPopup->exec(QCursor::pos());
-        });
+    connect(Form->pgctrCheckStatus, &TCheckStatusTabs::MenuRequested, this, [this](const QPoint& at) {
+        UpdateCommands();
+        Commands->TabPopup->exec(at);
+    });
 
     connect(a.ViewPreview, &QAction::toggled, this, [this](bool on) { ToggleView(&TSettings::SetShowPreview, on); });
     connect(a.ViewCheckStatus, &QAction::toggled, this,
@@ -197,6 +197,6 @@ void TfrmMain::ConnectCommands()
                                           std::pair{a.HelpMakerHomePage, settings.MakerHomePageURL()},
                                           std::pair{a.HelpFaqPage, settings.FaqPageURL()}}) {
         action->setEnabled(!address.empty());
-        connect(action, &QAction::triggered, this, [address] { ShellOpen(address); });
+        connect(action, &QAction::triggered, this, [address] { ShellOpen(CodePageToUtf8(address)); });
     }
 }

@@ -1,5 +1,6 @@
 // The mail programs and web pages the main window starts, and their managers.
 #include "import/mail_program_search.h"
+#include "platform/codec.h"
 #include "platform/shell_open.h"
 #include "storage/accounts_file.h"
 #include "storage/programs_file.h"
@@ -41,7 +42,7 @@ void TfrmMain::ConnectProgramCommands()
     connect(&a, &TMainActions::ProgramChosen, this, [](std::int32_t id) {
         TProgramRecord entry;
         if (TProgramsFile().FindById(entry, id))
-            ShellOpen(entry.Target);
+            ShellOpen(entry.OpenTarget());
     });
     connect(a.AccountRunMailProgram, &QAction::triggered, this, [this] { OpenAccountProgram(true); });
     connect(a.AccountBrowseWebpage, &QAction::triggered, this, [this] { OpenAccountProgram(false); });
@@ -63,7 +64,7 @@ void TfrmMain::OpenAccountProgram(bool mailProgram)
 {
     TAccountRecord account;
     if (TAccountsFile().FindById(account, Form->tvwAccountView->SelectedAccount()))
-        ShellOpen(mailProgram ? account.General.MailProgram : account.Webpage);
+        ShellOpen(mailProgram ? account.General.MailProgram : CodePageToUtf8(account.Webpage));
 }
 
 void TfrmMain::RebuildRunBrowseMenus()
@@ -85,5 +86,5 @@ void TfrmMain::RunDefaultMailProgram()
         QMessageBox::information(this, AppTitle(), MessageText(1253));
         return;
     }
-    ShellOpen(entry.Target);
+    ShellOpen(entry.OpenTarget());
 }

@@ -4,11 +4,20 @@
 #include "app/trouble_shooting_log.h"
 #include "ui/common/qt_text.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QWidget>
 
 TQuorvixApplication::TQuorvixApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Qt's own texts (message-box buttons, file dialogs, edit menus) follow the program's
+    // language, not the system's.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 bool TQuorvixApplication::notify(QObject* receiver, QEvent* event)

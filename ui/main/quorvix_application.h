@@ -3,7 +3,7 @@
 
 #include <functional>
 
-// The desktop program's application object. An exception that escapes an event
+// The desktop program's application object; it loads Qt's own Chinese texts. An exception that escapes an event
 // handler ends there: a file that could not be opened has already been reported and
 // the window closes in order; anything else goes to the troubleshooting log, is shown,
 // and the program goes on.

@@ -43,7 +43,7 @@ QString TScheduleTimer::NextCheckText(bool anyAccounts) const
     const QString at = next ? QLocale::system().toString(QTime(next->MinuteOfDay / 60, next->MinuteOfDay % 60),
                                                          QLocale::ShortFormat)
                             : ToQString(LoadMessageText(1106));
-    return MessageText(1054, {FromQString(at)});
+    return MessageText(1054, {at});
 }
 
 void TScheduleTimer::Tick()

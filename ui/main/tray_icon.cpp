@@ -97,13 +97,13 @@ void TTrayIcon::ShowIdle(bool checking, bool scheduled)
 {
     if (!checking) {
         Show(TTrayState::Idle, scheduled, {QIcon(Base(scheduled))},
-             MessageText(scheduled ? 1382 : 1383, {FromQString(AppTitle())}));
+             MessageText(scheduled ? 1382 : 1383, {AppTitle()}));
         return;
     }
     std::vector<QIcon> frames;
     for (int frame = 0; frame < kCheckingFrames; ++frame)
         frames.push_back(CheckingFrame(scheduled, frame));
-    Show(TTrayState::Checking, scheduled, frames, MessageText(scheduled ? 1384 : 1385, {FromQString(AppTitle())}));
+    Show(TTrayState::Checking, scheduled, frames, MessageText(scheduled ? 1384 : 1385, {AppTitle()}));
 }
 
 void TTrayIcon::ReportNewMail(const TCheckAccountResults& batch, bool scheduled)
@@ -118,20 +118,20 @@ void TTrayIcon::ReportNewMail(const TCheckAccountResults& batch, bool scheduled)
         if (bits & (1 << index))
             frames.push_back(NewMailPicture(index));
     Show(TTrayState::NewMail, scheduled, frames,
-         MessageText(1122, {FromQString(AppTitle()), std::to_string(batch.NewCount)}));
+         MessageText(1122, {AppTitle(), QString::number(batch.NewCount)}));
 }
 
 void TTrayIcon::ShowStarting(bool scheduled)
 {
     Show(TTrayState::Starting, scheduled, {QIcon(Base(scheduled))},
-         MessageText(scheduled ? 1403 : 1404, {FromQString(AppTitle())}));
+         MessageText(scheduled ? 1403 : 1404, {AppTitle()}));
     Tray->SetVisible(true);
 }
 
 void TTrayIcon::ShowExiting(bool scheduled)
 {
     Show(TTrayState::Exiting, scheduled, {QIcon(Base(scheduled))},
-         MessageText(scheduled ? 1387 : 1388, {FromQString(AppTitle())}));
+         MessageText(scheduled ? 1387 : 1388, {AppTitle()}));
 }
 
 void TTrayIcon::Show(TTrayState state, bool scheduled, std::vector<QIcon> frames, const QString& hint)

@@ -18,8 +18,6 @@
 #include <QMessageBox>
 #include <QTreeView>
 
-#include <filesystem>
-
 TMessageServerActions::TMessageServerActions(TMessageActions& actions, QTreeView& list, TMessageListModel& model,
                                              TMessageViews& views, TCheckAccounts& checks, QWidget& window,
                                              std::function<bool(const QString&)> ask)
@@ -86,21 +84,23 @@ void TMessageServerActions::SendErrorMessageNow()
 {
     TSettings settings;
     const std::string templateFile = settings.DefaultSendErrorMessageFilePathName();
-    std::error_code ignored;
-    if (templateFile.empty() || !std::filesystem::is_regular_file(templateFile, ignored))
-        return;
     std::int64_t position = 0;
     TInboxFile* inbox = SelectedMessage(position);
     if (!inbox)
         return;
     TMessageRecord message;
     inbox->ReadSelectedAt(message, kReadHeaderText, position);
-    TCheckAccountParas request(inbox->AccountId(), false, false);
     const auto bits = static_cast<std::uint16_t>(settings.DefaultSendErrorMessageToActionExtInfo());
-    for (const std::string& recipient : ErrorMessageRecipients(message, bits))
+    const std::vector<std::string> recipients = ErrorMessageRecipients(message, bits);
+    const QString refusal = ErrorMessageRefusal(templateFile, recipients);
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(&Window, AppTitle(), refusal);
+        return;
+    }
+    TCheckAccountParas request(inbox->AccountId(), false, false);
+    for (const std::string& recipient : recipients)
         request.AddComplaint({true, static_cast<std::int32_t>(position), recipient, templateFile});
-    if (request.HasComplaints())
-        Checks.Check({request});
+    Checks.Check({request});
 }
 
 void TMessageServerActions::SendReportSpam()
@@ -116,7 +116,7 @@ void TMessageServerActions::SendReportSpam()
     if (!inbox)
         return;
     const std::int32_t accountId = inbox->AccountId();
-    if (settings.ShowWarningBeforeReportSpam() && !Ask(MessageText(1364, {address})))
+    if (settings.ShowWarningBeforeReportSpam() && !Ask(MessageText(1364, {ToQString(address)})))
         return;
     TForwardMessagePara report;
     report.MessagePosition = static_cast<std::int32_t>(position);

@@ -64,7 +64,7 @@ int TfraOptionsChecking::PickedMinutes()
 void TfraOptionsChecking::ShowDuplicate(int minutes)
 {
     Form->dtpSpecifiedTime->setFocus();
-    QMessageBox::information(this, AppTitle(), MessageText(1031, {TimeOfDayText(minutes)}));
+    QMessageBox::information(this, AppTitle(), MessageText(1031, {ToQString(TimeOfDayText(minutes))}));
 }
 
 void TfraOptionsChecking::AddTime()

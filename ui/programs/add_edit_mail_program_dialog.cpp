@@ -6,6 +6,7 @@
 #include "storage/programs_file.h"
 #include "ui/accounts/input_error.h"
 #include "ui/common/byte_limit_validator.h"
+#include "ui/common/file_filters.h"
 #include "ui/common/help.h"
 #include "ui/common/qt_text.h"
 #include "ui_add_edit_mail_program_dialog.h"
@@ -37,13 +38,13 @@ TfrmAddEditMailProgram::TfrmAddEditMailProgram(QWidget* parent, std::int32_t id)
     LimitBytes(Form->edtParameters, TProgramRecord::kParametersSize - 1);
     LimitBytes(Form->edtStartPosition, TProgramRecord::kStartPositionSize - 1);
     LimitBytes(Form->mmComment, TProgramRecord::kCommentSize - 1);
-    setWindowTitle(MessageText(id < 0 ? 1037 : 1038, {LoadMessageText(1039)}));
+    setWindowTitle(MessageText(id < 0 ? 1037 : 1038, {MessageText(1039)}));
     Entry.Kind = kMailProgramKind;
     if (id >= 0 && TProgramsFile().FindById(Entry, id)) {
         Form->edtName->setText(ToQString(Entry.Name));
-        Form->edtTarget->setText(ToQString(Entry.Target));
+        Form->edtTarget->setText(PathToQString(Entry.Target));
         Form->edtParameters->setText(ToQString(Entry.Parameters));
-        Form->edtStartPosition->setText(ToQString(Entry.StartPosition));
+        Form->edtStartPosition->setText(PathToQString(Entry.StartPosition));
         Form->cboRunMode->setCurrentIndex(Entry.RunMode < 3 ? Entry.RunMode : 0);
         Form->mmComment->setPlainText(ToQString(Entry.Comment));
     }
@@ -66,7 +67,7 @@ TfrmAddEditMailProgram::~TfrmAddEditMailProgram()
 void TfrmAddEditMailProgram::NormalizeTarget()
 {
     const QString target = Form->edtTarget->text().trimmed();
-    Form->edtTarget->setText(target.isEmpty() ? target : ToQString(NormalizeFileName(FromQString(target))));
+    Form->edtTarget->setText(target.isEmpty() ? target : PathToQString(NormalizeFileName(PathFromQString(target))));
 }
 
 void TfrmAddEditMailProgram::TargetLeft()
@@ -82,8 +83,9 @@ void TfrmAddEditMailProgram::TargetLeft()
 void TfrmAddEditMailProgram::btnBrowseClick()
 {
     const QString previous = Form->edtTarget->text();
-    const QString filter = MessageText(1028) + " (*.exe *.EXE);;" + MessageText(1026) + " (*)";
-    const QString path = QFileDialog::getOpenFileName(this, QString(), previous, filter, nullptr, QFileDialog::ReadOnly);
+    // Programs here carry no name extension: every file is offered.
+    const QString path =
+        QFileDialog::getOpenFileName(this, QString(), previous, FileFilters({}), nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty())
         return;
     Form->edtTarget->setText(path);
@@ -100,10 +102,10 @@ void TfrmAddEditMailProgram::btnTestClick()
     const QString target = Form->edtTarget->text().trimmed();
     if (target.isEmpty())
         ShowInputHint(Form->edtTarget, MessageText(1040));
-    else if (FileExists(FromQString(target)))
-        ShellOpen(FromQString(target));
+    else if (FileExists(PathFromQString(target)))
+        ShellOpen(PathFromQString(target));
     else
-        ShowInputError(Form->edtTarget, MessageText(1036, {FromQString(target)}));
+        ShowInputError(Form->edtTarget, MessageText(1036, {target}));
 }
 
 void TfrmAddEditMailProgram::btnOKClick()
@@ -117,28 +119,28 @@ void TfrmAddEditMailProgram::btnOKClick()
         return;
     }
     if (programs.FindProgramByName(kMailProgramKind, name, other) && other != Id) {
-        ShowInputError(Form->edtName, MessageText(1032, {name}));
+        ShowInputError(Form->edtName, MessageText(1032, {ToQString(name)}));
         return;
     }
     NormalizeTarget();
-    const std::string target = FromQString(Form->edtTarget->text());
+    const std::string target = PathFromQString(Form->edtTarget->text());
     if (target.empty()) {
         ShowInputError(Form->edtTarget, MessageText(1034));
         return;
     }
     const bool known = programs.FindProgramByTarget(kMailProgramKind, target, other);
     if (known && other != Id) {
-        ShowInputError(Form->edtTarget, MessageText(1035, {target}));
+        ShowInputError(Form->edtTarget, MessageText(1035, {PathToQString(target)}));
         return;
     }
     if (!known && !FileExists(target)) {
-        ShowInputError(Form->edtTarget, MessageText(1036, {target}));
+        ShowInputError(Form->edtTarget, MessageText(1036, {PathToQString(target)}));
         return;
     }
     Entry.Name = name;
     Entry.Target = target;
     Entry.Parameters = FromQString(Form->edtParameters->text());
-    Entry.StartPosition = FromQString(Form->edtStartPosition->text());
+    Entry.StartPosition = PathFromQString(Form->edtStartPosition->text());
     Entry.RunMode = static_cast<std::uint8_t>(Form->cboRunMode->currentIndex());
     Entry.Comment = FromQString(Form->mmComment->toPlainText());
     const bool written = Id < 0 ? programs.AddProgram(Entry) : programs.UpdateProgram(Entry, Id);

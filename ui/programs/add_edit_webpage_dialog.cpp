@@ -17,8 +17,7 @@ TfrmAddEditWebpage::TfrmAddEditWebpage(QWidget* parent, std::int32_t id)
     LimitBytes(Form->edtName, TProgramRecord::kNameSize - 1);
     LimitBytes(Form->edtURL, TProgramRecord::kTargetSize - 1);
     LimitBytes(Form->mmComment, TProgramRecord::kCommentSize - 1);
-    const std::string kind = LoadMessageText(1045);
-    setWindowTitle(MessageText(id < 0 ? 1037 : 1038, {kind}));
+    setWindowTitle(MessageText(id < 0 ? 1037 : 1038, {MessageText(1045)}));
     Entry.Kind = kWebpageKind;
     if (id >= 0 && TProgramsFile().FindById(Entry, id)) {
         Form->edtName->setText(ToQString(Entry.Name));
@@ -34,7 +33,7 @@ TfrmAddEditWebpage::TfrmAddEditWebpage(QWidget* parent, std::int32_t id)
         if (url.isEmpty())
             ShowInputHint(Form->edtURL, MessageText(1046));
         else
-            ShellOpen(FromQString(url));
+            ShellOpen(url.toStdString());
     });
     connect(Form->btnOK, &QPushButton::clicked, this, &TfrmAddEditWebpage::btnOKClick);
     connect(Form->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -59,7 +58,7 @@ void TfrmAddEditWebpage::btnOKClick()
         return;
     }
     if (programs.FindProgramByName(kWebpageKind, name, other) && other != Id) {
-        ShowInputError(Form->edtName, MessageText(1041, {name}));
+        ShowInputError(Form->edtName, MessageText(1041, {ToQString(name)}));
         return;
     }
     const std::string url = FromQString(Form->edtURL->text().trimmed());
@@ -68,7 +67,7 @@ void TfrmAddEditWebpage::btnOKClick()
         return;
     }
     if (programs.FindProgramByTarget(kWebpageKind, url, other) && other != Id) {
-        ShowInputError(Form->edtURL, MessageText(1044, {url}));
+        ShowInputError(Form->edtURL, MessageText(1044, {ToQString(url)}));
         return;
     }
     Entry.Name = name;

@@ -78,7 +78,7 @@ void TfrmMailProgramManager::ShowRow(QTreeWidgetItem* item, std::int32_t id)
     if (!TProgramsFile().FindById(entry, id))
         return;
     item->setText(kNameColumn, ToQString(entry.Name));
-    item->setText(kTargetColumn, ToQString(entry.Target));
+    item->setText(kTargetColumn, PathToQString(entry.Target));
 }
 
 void TfrmMailProgramManager::ShowDefaultMark(std::int32_t defaultId)

@@ -99,7 +99,7 @@ void TfrmWebpageManager::Renamed(QTreeWidgetItem* item, int column)
         return;
     std::int32_t other;
     if (programs.FindProgramByName(kWebpageKind, FromQString(name), other) && other != id) {
-        QMessageBox::warning(this, AppTitle(), MessageText(1041, {FromQString(name)}));
+        QMessageBox::warning(this, AppTitle(), MessageText(1041, {name}));
         ShowRow(item, id);
         return;
     }

@@ -111,7 +111,8 @@ TFilterRecord WizardRule(std::uint8_t type, const std::string& text, const std::
                       : f.ActionType == kErrorAndKillAction
                           ? static_cast<std::uint16_t>(settings.DefaultSendErrorMessageToActionExtInfo())
                           : 0;
-    f.ConditionType2 = kNoCondition;
+    // Only the sender rule has a second condition; the others keep the record's unset
+    // code, as every other way of making a rule does.
     switch (type) {
     case kSenderFilter:
         if (ignoreUserOrAddressOnly) {

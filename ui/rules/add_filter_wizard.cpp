@@ -55,6 +55,7 @@ TfrmAddFilter::TfrmAddFilter(QWidget* parent, const TMessageRecord& message)
     connect(Form->chkIgnoreUserName, &QCheckBox::toggled, this, &TfrmAddFilter::FillSenders);
     connect(Form->chkLookForAddress, &QCheckBox::toggled, this, &TfrmAddFilter::FillHeaders);
     connect(Form->lvwHeaderType, &QListWidget::currentRowChanged, this, &TfrmAddFilter::ShowHeaderValue);
+    connect(Form->edtSubject, &QLineEdit::selectionChanged, this, &TfrmAddFilter::SubjectSelectionChanged);
     GoTo(kTypePage);
 }
 
@@ -181,7 +182,9 @@ void TfrmAddFilter::GoTo(int page)
                               Form->btnNext};
     if (page != kTypePage)
         first[page]->setFocus();
-    else
+    if (page == kSubjectPage && SubjectLength > 0)
+        Form->edtSubject->setSelection(SubjectStart, SubjectLength);
+    if (page == kTypePage)
         for (QRadioButton* option : Form->pagType->findChildren<QRadioButton*>())
             if (option->isChecked())
                 option->setFocus();
@@ -197,7 +200,7 @@ void TfrmAddFilter::ShowRule()
                 codes << Form->clbCountryCode->item(i)->data(Qt::UserRole).toString();
         text = QStringLiteral("阻止来自以下国家的邮件：") + codes.join(QStringLiteral(", "));
     } else {
-        const TFilterRecord record = WizardRule(ChosenType(), FromQString(RuleText()), FromQString(HeaderName()),
+        const TFilterRecord record = WizardRule(ChosenType(), FromQString(AcceptedText), FromQString(HeaderName()),
                                                 RuleFlag());
         text = ToQString(record.Filter.Describe(TGeneralFilterRecord::TDescription::Full)) + QStringLiteral("\n则 ")
              + ToQString(ActionName(record.Filter.ActionType));
@@ -213,6 +216,7 @@ void TfrmAddFilter::NextClicked()
     else if (page == kFinishPage)
         Finish();
     else if (ValidatePage(page)) {
+        AcceptedText = RuleText();
         ShowRule();
         GoTo(kFinishPage);
     }
@@ -272,12 +276,22 @@ QString TfrmAddFilter::RuleText() const
         return item ? ToQString(EntryAddress(FromQString(item->text()))) : QString();
     }
     case kSubjectFilter:
-        return Form->edtSubject->selectedText();
+        return SubjectLength > 0 ? Form->edtSubject->text().mid(SubjectStart, SubjectLength) : QString();
     case kMessageTextFilter:
         return Selection(TextView());
     default:
         return Selection(Form->edtHeader);
     }
+}
+
+void TfrmAddFilter::SubjectSelectionChanged()
+{
+    // Leaving the box empties its selection; only a change the user makes in it counts.
+    const QLineEdit* edit = Form->edtSubject;
+    if (!edit->hasSelectedText() && !edit->hasFocus())
+        return;
+    SubjectStart = edit->selectionStart();
+    SubjectLength = static_cast<int>(edit->selectedText().size());
 }
 
 bool TfrmAddFilter::RuleFlag() const
@@ -310,7 +324,7 @@ void TfrmAddFilter::Finish()
         reject();
         return;
     }
-    TFilterRecord record = WizardRule(type, FromQString(RuleText()), FromQString(HeaderName()), RuleFlag());
+    TFilterRecord record = WizardRule(type, FromQString(AcceptedText), FromQString(HeaderName()), RuleFlag());
     TFiltersFile file;
     TSaveCheckPrompts prompts;
     prompts.Ask = [this](int text) {
@@ -339,12 +353,12 @@ void TfrmAddFilter::AdvancedClicked()
     QWidget* owner = parentWidget();
     std::unique_ptr<TfrmRuleDialog> dialog;
     if (type == kSenderFilter)
-        dialog = std::make_unique<TfrmAddEditSenderFilter>(owner, -1, RuleText());
+        dialog = std::make_unique<TfrmAddEditSenderFilter>(owner, -1, AcceptedText);
     else if (type == kHeaderFilter)
-        dialog = std::make_unique<TfrmAddEditHeaderFilter>(owner, -1, HeaderName(), RuleText(),
+        dialog = std::make_unique<TfrmAddEditHeaderFilter>(owner, -1, HeaderName(), AcceptedText,
                                                            Form->chkLookForAddress->isChecked());
     else
-        dialog = std::make_unique<TfrmAddEditSubjectMessageTextFilter>(owner, type, -1, RuleText());
+        dialog = std::make_unique<TfrmAddEditSubjectMessageTextFilter>(owner, type, -1, AcceptedText);
     hide();
     if (dialog->exec() == QDialog::Accepted) {
         RecordPosition = dialog->Position();

@@ -45,6 +45,7 @@ private:
     // The text the rule is built from: the address of the chosen sender entry or the
     // selection on the chosen type's page.
     QString RuleText() const;
+    void SubjectSelectionChanged();
     QString HeaderName() const;
     // The sender page's ignore-user box, or the header page's address-only box.
     bool RuleFlag() const;
@@ -58,4 +59,9 @@ private:
     TAddFilterProposals Proposals;
     std::vector<THeaderItem> Items;
     std::int64_t RecordPosition = -1;
+    // The subject box's selection, kept: a line edit drops it when it loses the focus.
+    int SubjectStart = -1;
+    int SubjectLength = 0;
+    // RuleText() as it was when its page was accepted.
+    QString AcceptedText;
 };

@@ -295,20 +295,20 @@ void TfrmFilters::Backup()
         TBusyCursor busy;
         File->Export(path, kUserRuleKinds);
     }
-    QMessageBox::information(this, AppTitle(), MessageText(1373, {path}));
+    QMessageBox::information(this, AppTitle(), MessageText(1373, {PathToQString(path)}));
 }
 
 void TfrmFilters::Import()
 {
     const std::string path = DataFilePath(kFiltersBackupFileName);
-    if (QMessageBox::question(this, MessageText(1108), MessageText(1374, {path})) != QMessageBox::Yes)
+    if (QMessageBox::question(this, MessageText(1108), MessageText(1374, {PathToQString(path)})) != QMessageBox::Yes)
         return;
     int added = 0;
     {
         TBusyCursor busy;
         added = File->Import(path, kUserRuleKinds, true, false);
     }
-    QMessageBox::information(this, AppTitle(), MessageText(1375, {path}));
+    QMessageBox::information(this, AppTitle(), MessageText(1375, {PathToQString(path)}));
     if (added > 0) {
         Refill();
         IsModified = true;

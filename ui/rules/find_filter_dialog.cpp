@@ -75,6 +75,6 @@ void TfrmFindFilter::FindNext()
             return;
         }
     }
-    QMessageBox::warning(this, AppTitle(), MessageText(1381, {FromQString(text)}));
+    QMessageBox::warning(this, AppTitle(), MessageText(1381, {text}));
     Form->chkFromTop->setChecked(true);
 }

@@ -180,7 +180,7 @@ void TfrmFriends::Backup()
         TBusyCursor busy;
         File->Export(path, kFriendKinds);
     }
-    QMessageBox::information(this, AppTitle(), MessageText(1372, {path}));
+    QMessageBox::information(this, AppTitle(), MessageText(1372, {PathToQString(path)}));
 }
 
 void TfrmFriends::Import()

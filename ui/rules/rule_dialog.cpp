@@ -86,7 +86,7 @@ void TfrmRuleDialog::Initialise(QWidget* conditionArea, bool withActionArea)
 
     const QString name = ToQString(Working.Filter.FilterType <= kAttachmentFilter ? FilterRuleName(Type) : std::string());
     if (!name.isEmpty())
-        setWindowTitle(MessageText(IsEditing ? 1038 : 1037, {FromQString(name)}));
+        setWindowTitle(MessageText(IsEditing ? 1038 : 1037, {name}));
 
     LoadConditions();
     if (withActionArea) {

@@ -138,7 +138,7 @@ QTreeWidgetItem* TRuleList::SetRow(const TFilterRecord& record)
     QStringList texts;
     if (kFriendKinds.test(ListKind)) {
         const int text = f.FilterType == kFriendDomain ? 1261 : f.FilterType == kFriendMailingList ? 1262 : 1260;
-        texts << MessageText(text, {f.Condition});
+        texts << MessageText(text, {ToQString(f.Condition)});
     } else {
         bool operand = TakesOperand(f.ConditionType);
         if (ListKind == kHeaderFilter)

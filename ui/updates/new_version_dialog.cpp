@@ -9,12 +9,26 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QUrl>
 
 namespace {
 
+// The update information file is not signed: what it names is opened only when it is a
+// web page, never a local path or a program.
+bool IsWebAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+// A link for a web address; the bare text for anything else.
 QString Link(const std::string& target, const QString& text)
 {
-    return QStringLiteral("<a href=\"%1\">%2</a>").arg(ToQString(target).toHtmlEscaped(), text.toHtmlEscaped());
+    const QString address = ToQString(target).trimmed();
+    if (!IsWebAddress(address))
+        return text.toHtmlEscaped();
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), text.toHtmlEscaped());
 }
 
 } // namespace
@@ -38,7 +52,10 @@ TfrmHasNewVersionPrompt::TfrmHasNewVersionPrompt(const TSoftUpdatesInfoFile& inf
     Form->lblNews->setText(Link(info.NewsURL(), QStringLiteral("单击此处获得有关软件升级的更多信息...")));
     for (QLabel* label : {Form->lblDownload, Form->lblNews}) {
         label->setCursor(Qt::PointingHandCursor);
-        connect(label, &QLabel::linkActivated, this, [](const QString& target) { ShellOpen(FromQString(target)); });
+        connect(label, &QLabel::linkActivated, this, [](const QString& target) {
+            if (IsWebAddress(target))
+                ShellOpen(QUrl(target).toString(QUrl::FullyEncoded).toStdString());
+        });
     }
     connect(Form->btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -54,3 +54,18 @@ TEST(ShellOpen, ProgramsAreStartedAndTheRestGoesToTheDesktop)
     EXPECT_EQ(WaitForFile(temp("opened")), temp("notes.txt") + "|");
     ShellOpen("");
 }
+
+// A path is the file system's bytes: a program in a folder with a Chinese name is started.
+TEST(ShellOpen, PathsWithChineseNamesAreTheFileSystems)
+{
+    TTempHome temp;
+    fs::create_directories(temp("bin"));
+    fs::create_directories(temp("程序"));
+    WriteProgram(temp("bin/xdg-open"), "#!/bin/sh\nexit 0\n");
+    WriteProgram(temp("程序/邮件"), "#!/bin/sh\ntouch \"" + temp("ran.tmp") + "\"\nmv \"" + temp("ran.tmp") + "\" \""
+                                      + temp("ran") + "\"\n");
+    TScopedEnv path("PATH", temp("bin") + ":/usr/bin:/bin");
+    ShellOpen(temp("程序/邮件"));
+    WaitForFile(temp("ran"));
+    EXPECT_TRUE(fs::exists(temp("ran")));
+}
