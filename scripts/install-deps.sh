@@ -13,7 +13,7 @@ packages=(
   dovecot-core dovecot-pop3d strace openssl openssh-server openssh-client microsocks netcat-openbsd python3
   tinyproxy-bin python3-aiosmtpd dnsmasq-base bind9-dnsutils
   libsecret-1-dev gnome-keyring libsecret-tools dbus
-  librsvg2-bin file lintian appstream desktop-file-utils man-db qt6-translations-l10n
+  librsvg2-bin file lintian appstream desktop-file-utils man-db
 )
 
 missing=()
