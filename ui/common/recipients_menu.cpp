@@ -1,6 +1,10 @@
 #include "ui/common/recipients_menu.h"
 
+#include <QPushButton>
+
 namespace {
+
+constexpr qint64 kReopenGuardMs = 200;
 
 struct TRecipientItem {
     const char* Text;
@@ -41,4 +45,19 @@ void TRecipientsMenu::SetBits(int bits)
 {
     for (QAction* action : actions())
         action->setChecked((bits & action->data().toInt()) != 0);
+}
+
+bool TRecipientsMenu::PopUp(QPushButton* button, int bits)
+{
+    if (button == ClosedFrom && SinceClosed.isValid() && SinceClosed.elapsed() < kReopenGuardMs) {
+        button->setChecked(false);
+        return false;
+    }
+    button->setChecked(true);
+    SetBits(bits);
+    exec(button->mapToGlobal(QPoint(0, button->height())));
+    ClosedFrom = button;
+    SinceClosed.start();
+    button->setChecked(false);
+    return true;
 }

@@ -44,6 +44,8 @@ void TfrmMain::ConnectCommands()
         UpdateCommands();
     });
     connect(Form->lvwMessageView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (Closing)
+            return;
         MessageCommands->UpdateEnabling();
         MessageCommands->Menu()->exec(Form->lvwMessageView->viewport()->mapToGlobal(at));
     });
@@ -70,6 +72,7 @@ void TfrmMain::ConnectCommands()
     connect(a.RulesFriends, &QAction::triggered, this, &TfrmMain::OpenFriends);
     connect(a.ToolFriends, &QAction::triggered, this, &TfrmMain::OpenFriends);
     connect(a.RulesImportFriends, &QAction::triggered, this, &TfrmMain::ImportFriends);
+    connect(a.ToolsImportFriends, &QAction::triggered, this, &TfrmMain::ImportFriends);
     connect(a.ToolCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
     connect(a.FileStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
     connect(a.ToolStop, &QAction::triggered, this, [this] { Checks->StopAll(); });
@@ -172,7 +175,7 @@ void TfrmMain::ConnectCommands()
     connect(a.TrayClose, &QAction::triggered, this, [this] { HideToTray(); });
     connect(a.TrayExit, &QAction::triggered, this, [this] { ExitProgram(); });
     TrayIcon->Host().Clicked = [this] {
-        if (Hidden && !Closing && !OptionsOpen)
+        if (OutOfSight() && !Closing && !OptionsOpen)
             RestoreFromTray();
     };
     connect(a.ToolsMinimizeOnStartup, &QAction::toggled, this,
@@ -182,11 +185,9 @@ void TfrmMain::ConnectCommands()
     connect(a.ToolsStartWithSystem, &QAction::toggled, this, [](bool on) { TSettings().SetStartWithSystem(on); });
 
     connect(a.FilePassword, &QAction::triggered, this, [this] { TfrmPassword(this).exec(); });
-    connect(a.HelpSoftwareUpdate, &QAction::triggered, this, [this] { Updates->SoftwareUpdate(); });
-    connect(a.HelpFilterUpdate, &QAction::triggered, this, [this] {
-        if (!CheckRunning() && !UpdateBusy)
-            Updates->FilterUpdate();
-    });
+    connect(a.HelpSoftwareUpdate, &QAction::triggered, this, [this] { RunUpdateCommand(false); });
+    for (QAction* action : {a.HelpFilterUpdate, a.ToolUpdateFilters})
+        connect(action, &QAction::triggered, this, [this] { RunUpdateCommand(true); });
     connect(a.HelpAbout, &QAction::triggered, this, [this] { TfrmAbout(this).exec(); });
     connect(a.HelpContents, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.ToolHelp, &QAction::triggered, this, [] { ShowHelpContents(); });

@@ -3,12 +3,14 @@
 #include "app/cannot_open_file.h"
 #include "app/trouble_shooting_log.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/title_width_filter.h"
 
 #include <QMessageBox>
 #include <QWidget>
 
 TQuorvixApplication::TQuorvixApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    installEventFilter(new TTitleWidthFilter(this));
 }
 
 bool TQuorvixApplication::notify(QObject* receiver, QEvent* event)
