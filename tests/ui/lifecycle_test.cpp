@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -193,7 +194,7 @@ void TLifecycleTest::AccountChangesReachTheSchedule()
 
     QCOMPARE(window.Views().Accounts().Find(id) != nullptr, listed);
     QCOMPARE(window.findChild<TCheckStatusTabs*>("pgctrCheckStatus")->count(), listed ? 2 : 1);
-    QCOMPARE(window.Actions().FileCheckAccountMenu->actions().size(), listed ? 1 : 0);
+    QCOMPARE(window.findChild<QMenu*>("mnuFileCheckAccount")->actions().size(), listed ? 1 : 0);
     QCOMPARE(window.Timer().Schedule().StartupAccounts(true), listed ? std::vector<std::int32_t>{id}
                                                                     : std::vector<std::int32_t>{});
     QCOMPARE(window.Timer().Running(), listed);

@@ -242,6 +242,7 @@ void TUpdatesTest::RuleUpdateHoldsChecksThroughout()
         title = dialog->windowTitle();
         QTest::qWait(200);
         main.Actions().FileCheckAll->trigger();
+        Q_EMIT main.Actions().TrayMenu->aboutToShow();
         main.Actions().TrayCheckAll->trigger();
         exitEnabled = main.Actions().FileExit->isEnabled();
         Button(dialog, "btnCancel")->click();
@@ -253,7 +254,8 @@ void TUpdatesTest::RuleUpdateHoldsChecksThroughout()
     QVERIFY(!exitEnabled);
     QVERIFY2(log->Log(id).isEmpty(), qPrintable(log->Log(id)));
     QVERIFY(main.Actions().FileExit->isEnabled());
-    QVERIFY(QTest::qWaitFor([&] { return !log->Log(id).isEmpty(); }, 30000));
+    QVERIFY(main.Timer().Running());
+    QVERIFY2(QTest::qWaitFor([&] { return !log->Log(id).isEmpty(); }, 30000), qPrintable(log->Log(-1)));
     main.Timer().Stop();
     QVERIFY(QTest::qWaitFor([&] { return !main.CheckRunning(); }, 30000));
 }

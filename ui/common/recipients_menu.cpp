@@ -4,6 +4,7 @@
 
 namespace {
 
+// A click that arrives this soon after the menu closed is the click that closed it.
 constexpr qint64 kReopenGuardMs = 200;
 
 struct TRecipientItem {

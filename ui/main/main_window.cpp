@@ -148,7 +148,9 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
 
 TfrmMain::~TfrmMain()
 {
-    // Threads may still call in while they stop; the views must outlive them.
+    // Threads may still call in while they stop; the views must outlive them. No tick
+    // may start a check meanwhile.
+    ScheduleTimer->Stop();
     Checks.reset();
 }
 
@@ -616,6 +618,10 @@ void TfrmMain::ReevaluateTimer()
 
 void TfrmMain::CheckAccount(std::int32_t id)
 {
+    // Whatever way a command comes (a shortcut, a menu opened before), no check starts
+    // while an update runs or the program ends.
+    if (UpdateBusy || Closing)
+        return;
     if (id == TAccountMap::kAllAccounts)
         Checks->CheckAll();
     else if (id >= 0)

@@ -76,8 +76,7 @@ public:
     void AddFlags(TInboxFile& inbox, std::int64_t position, std::uint16_t flags) override;
     bool NewMailPromptAllowed() const override { return PromptAllowed; }
     bool NewMailPromptOpen() const override;
-    // Hidden in the tray, or minimised (where no tray exists, or before it hides).
-    bool HiddenInTray() const override { return OutOfSight(); }
+    bool HiddenInTray() const override { return Hidden; }
     void AddNewMailPromptLine(const std::string& text) override;
     void AllowNewMailPrompt() override { PromptAllowed = true; }
     void NewMailPromptBatchEnded() override;

@@ -66,14 +66,14 @@ void TfrmMain::ConnectCommands()
     for (QSplitter* splitter : {Form->spltrAccountsMessagesBottom, Form->spltrMessageViewBottom})
         connect(splitter, &QSplitter::splitterMoved, this, [this] { SavePaneRatios(); });
 
-    connect(a.FileCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.FileCheckAll, &QAction::triggered, this, [this] { CheckAccount(TAccountMap::kAllAccounts); });
     connect(a.RulesFilters, &QAction::triggered, this, &TfrmMain::OpenFilters);
     connect(a.ToolFilters, &QAction::triggered, this, &TfrmMain::OpenFilters);
     connect(a.RulesFriends, &QAction::triggered, this, &TfrmMain::OpenFriends);
     connect(a.ToolFriends, &QAction::triggered, this, &TfrmMain::OpenFriends);
     connect(a.RulesImportFriends, &QAction::triggered, this, &TfrmMain::ImportFriends);
     connect(a.ToolsImportFriends, &QAction::triggered, this, &TfrmMain::ImportFriends);
-    connect(a.ToolCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.ToolCheckAll, &QAction::triggered, this, [this] { CheckAccount(TAccountMap::kAllAccounts); });
     connect(a.FileStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
     connect(a.ToolStop, &QAction::triggered, this, [this] { Checks->StopAll(); });
     connect(&a, &TMainActions::CheckAccountChosen, this, [this](std::int32_t id) { CheckAccount(id); });
@@ -168,7 +168,7 @@ void TfrmMain::ConnectCommands()
     connect(a.ToolsSuspend, &QAction::toggled, this, [this](bool on) { SetSuspended(on); });
     connect(a.TraySuspend, &QAction::toggled, this, [this](bool on) { SetSuspended(on); });
     connect(a.TrayMenu, &QMenu::aboutToShow, this, [this] { UpdateTrayMenu(); });
-    connect(a.TrayCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.TrayCheckAll, &QAction::triggered, this, [this] { CheckAccount(TAccountMap::kAllAccounts); });
     connect(a.TrayStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
     connect(a.TrayHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.TrayOpen, &QAction::triggered, this, [this] { RestoreFromTray(); });

@@ -18,12 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A click that arrives this soon after the menu closed is the click that closed it.
-
-} // namespace
-
 void FillCodeCombo(QComboBox* combo, const std::vector<TCodeName>& items)
 {
     combo->clear();
