@@ -712,7 +712,7 @@ void TOptionsTest::filtersManagerOpensTheRulesPage()
 // it taller).
 void TOptionsTest::sizeStaysOnEveryPage()
 {
-    TfrmOptions dialog;
+    TfrmOptions dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* pages = Child<QTabWidget>(&dialog, "pgctrOptions");

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
