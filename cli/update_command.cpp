@@ -110,9 +110,10 @@ int RunFilters()
     }
     TFiltersUpdateRun run(r.NewModule, r.NextUpdateNumber, r.LatestFiltersVersion, r.FiltersAvailable);
     TConsoleObserver observer;
-    TFiltersUpdateRun::TOutcome outcome = run.Run(observer);
+    if (run.Run(observer) != TFiltersUpdateRun::TOutcome::Completed)
+        return Fail(kExitFailed, LoadNamedText("UpdateFiltersFailed"));
     PrintLine(std::cout, LoadNamedText("UpdateFiltersDone"));
-    return outcome == TFiltersUpdateRun::TOutcome::Completed ? kExitOk : kExitFailed;
+    return kExitOk;
 }
 
 int RunUpdate(TCliArgs& args)

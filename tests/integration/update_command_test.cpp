@@ -89,8 +89,8 @@ TEST_F(UpdateCommandTest, FiltersFailsOnABadSignatureAnOldProgramOrNoServer)
     TRunResult r = Cli("filters");
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, Downloaded("update/0000000107.dat").substr(0, Downloaded("update/0000000107.dat").rfind("已成功")) +
-                         "下载 " + Url("update/0000000107.dat") + " 失败。\n"
-                         "更新邮件规则完毕！\n");
+                         "下载 " + Url("update/0000000107.dat") + " 失败。\n");
+    EXPECT_EQ(r.Err, "更新邮件规则未能全部完成！已成功处理的更新仍然有效，请稍后再试。\n");
 
     Server.Publish("update/luinfo.txt", "LatestFiltersVersion=107\r\nCanUpdateFiltersMinSoftVersion=1.0.1\r\n");
     r = Cli("filters");

@@ -35,10 +35,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -119,6 +121,7 @@ private Q_SLOTS:
     void AddedAccountIsCheckedByTheWindow();
     void TimeoutLabel_data();
     void TimeoutLabel();
+    void TimeoutSliderKeepsItsSteps();
     void PropertiesPortsAndDeactivation();
     void ManagerMarksAndDeletes();
     void ImportFromRegistryFileSetsPasswords();
@@ -258,6 +261,23 @@ void TAccountsTest::TimeoutLabel()
     QFETCH(int, seconds);
     QFETCH(QString, text);
     QCOMPARE(TfraAccountGeneralAdvancedInfo::TimeoutText(seconds), text);
+}
+
+// A drag that stops between two steps (47 s) gives the nearer step, label and value.
+void TAccountsTest::TimeoutSliderKeepsItsSteps()
+{
+    TfraAccountGeneralAdvancedInfo frame;
+    auto* slider = frame.findChild<QSlider*>("trckbrTimeout");
+    auto* label = frame.findChild<QLabel*>("lblTimeout");
+    const std::pair<int, int> cases[] = {{47, 60}, {44, 30}, {75, 90}, {299, 300}, {120, 120}};
+    for (const auto& [dragged, kept] : cases) {
+        slider->setValue(dragged);
+        QCOMPARE(slider->value(), kept);
+        QCOMPARE(label->text(), TfraAccountGeneralAdvancedInfo::TimeoutText(kept));
+        TGeneralAccountProperties properties;
+        frame.Save(properties);
+        QCOMPARE(properties.Timeout, kept);
+    }
 }
 
 // The port boxes' "默认" buttons, a port that is no number refused on its tab, the

@@ -12,6 +12,7 @@
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/recipients_menu.h"
+#include "ui/common/title_width_filter.h"
 #include "ui/common/window_helpers.h"
 #include "ui/main/login_dialog.h"
 #include "ui/support/modal_answerer.h"
@@ -25,6 +26,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -105,6 +107,10 @@ private Q_SLOTS:
     void anyItemChecked();
     void scrollToBottomAndTop();
     void textIsSetSilently();
+    void deleteQuestionsDefaultToNo();
+    void messageBoxesFitTheirTitle();
+    void fitBytesKeepsWholeCharacters_data();
+    void fitBytesKeepsWholeCharacters();
 
     void recipientsMenuItems();
     void recipientsMenuTogglesBits_data();
@@ -448,6 +454,58 @@ void TCommonTest::recipientsMenuTogglesBits()
     QCOMPARE(menu.Bits(), after);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toInt(), after);
+}
+
+// Enter at a question that deletes for good answers No.
+void TCommonTest::deleteQuestionsDefaultToNo()
+{
+    bool defaultNo = false;
+    TModalAnswerer answer([&](QWidget* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        defaultNo = box->defaultButton() == box->button(QMessageBox::No);
+        QCOMPARE(box->windowTitle(), QStringLiteral("询问"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!AskDeleteForGood(nullptr, QStringLiteral("删除邮件规则后不能恢复。确定要删除吗？")));
+    QVERIFY(answer.Answered());
+    QVERIFY(defaultNo);
+}
+
+// A box with a short text is still as wide as its title bar needs (it read "Qu…ix").
+void TCommonTest::messageBoxesFitTheirTitle()
+{
+    TTitleWidthFilter filter;
+    qApp->installEventFilter(&filter);
+    for (const char* text : {"完毕！", "更新邮件规则完毕！", "x"}) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Quorvix"), QString::fromUtf8(text), QMessageBox::Ok);
+        box.show();
+        QVERIFY2(box.width() >= TitleBarWidth(&box), text);
+    }
+    qApp->removeEventFilter(&filter);
+}
+
+void TCommonTest::fitBytesKeepsWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<QString>("fitted");
+    const QString zhong(QChar(0x4E2D));
+    QTest::newRow("fits") << "abc" << 3 << false << "abc";
+    QTest::newRow("Chinese, odd limit") << zhong.repeated(3) << 5 << false << zhong.repeated(2);
+    QTest::newRow("line break as one byte") << "ab\ncd" << 5 << false << "ab\ncd";
+    QTest::newRow("line break as CR LF") << "ab\ncd" << 5 << true << "ab\nc";
+    QTest::newRow("break cut whole") << "ab\ncd" << 3 << true << "ab";
+}
+
+void TCommonTest::fitBytesKeepsWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(bool, crlf);
+    QFETCH(QString, fitted);
+    QCOMPARE(FitBytes(text, limit, crlf), fitted);
+    QVERIFY(CodePageLength(FitBytes(text, limit, crlf), crlf) <= limit);
 }
 
 void TCommonTest::helpTopicOpensPageAtAnchor_data()

@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -56,7 +57,10 @@ private Q_SLOTS:
     }
 
     void ScheduledChecksWaitForModalDialogs();
+    void AccountChangesReachTheSchedule_data();
+    void AccountChangesReachTheSchedule();
     void ExitStopsAHangingCheckAndCompacts();
+    void ExitWaitTakesNoCommands();
 
 private:
     // One account "Work" on a scripted server with three messages.
@@ -112,14 +116,91 @@ void TLifecycleTest::ScheduledChecksWaitForModalDialogs()
     }
     QVERIFY(idleWhileOpen);
     QVERIFY(QTest::qWaitFor([&] { return window.Views().Accounts().All().Totals[kInboxFolder] == 3; }, 30000));
-    QCOMPARE(NextCheckPanel(window), QStringLiteral("下次检查时间：") + QLocale::system().toString(QTime(12, 1),
-                                                                                                 QLocale::ShortFormat));
+    QCOMPARE(NextCheckPanel(window), QStringLiteral("下次检查时间：12:01"));
 
     // Suspended: no timer, and no next check.
     window.Actions().ToolsSuspend->trigger();
     QVERIFY(!timer.Running());
     QCOMPARE(NextCheckPanel(window), QStringLiteral("下次检查时间：未知"));
     QVERIFY(TSettings().Suspend());
+    QVERIFY(QTest::qWaitFor([&] { return !window.CheckRunning(); }, 30000));
+}
+
+// An account that becomes active, changes its interval or stops being active reaches
+// the tree, the check-status tabs, the check menus, the check slots, the schedule, the
+// minute tick and the next-check panel at once, without a restart.
+void TLifecycleTest::AccountChangesReachTheSchedule_data()
+{
+    QTest::addColumn<QString>("before"); // none, inactive, active, own30 (own schedule, 30 minutes)
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("add") << "none" << "add" << true << "12:10";
+    QTest::newRow("activate") << "inactive" << "activate" << true << "12:10";
+    QTest::newRow("change interval") << "own30" << "interval" << true << "12:05";
+    QTest::newRow("deactivate") << "active" << "deactivate" << false << "未知";
+    QTest::newRow("delete") << "active" << "delete" << false << "未知";
+}
+
+void TLifecycleTest::AccountChangesReachTheSchedule()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, change);
+    QFETCH(bool, listed);
+    QFETCH(QString, next);
+    TSettings().SetIntervalMinutes(10);
+    // Nothing listens there: a check ends at once.
+    const std::vector<std::string> add = {"account", "add", "--name", "Work", "--host", "127.0.0.1",
+                                          "--port", std::to_string(FreePort()), "--user", "bob"};
+    auto addAccount = [&](bool active) {
+        std::vector<std::string> args = add;
+        if (!active)
+            args.push_back("--inactive");
+        Cli(Home->Folder(), args);
+        std::int32_t id = -1;
+        TAccountsFile().FindIdByName("Work", id);
+        return id;
+    };
+    auto setInterval = [](std::int32_t id, int minutes) {
+        TAccountsFile accounts;
+        TAccountRecord account;
+        QVERIFY(accounts.FindById(account, id));
+        account.OwnCheckingSettings = true;
+        account.TimeCheck = true;
+        account.IntervalMinutes = static_cast<std::int16_t>(minutes);
+        QVERIFY(accounts.UpdateAccount(account, id));
+    };
+    std::int32_t id = -1;
+    if (before != "none")
+        id = addAccount(before != "inactive");
+    if (before == "own30")
+        setInterval(id, 30);
+
+    TfrmMain window;
+    window.show();
+    window.Timer().SetClock([] { return QTime(12, 0); });
+    if (change == "add")
+        id = addAccount(true);
+    else if (change == "activate")
+        QVERIFY(TAccountsFile().SetAccountActive(true, id));
+    else if (change == "interval")
+        setInterval(id, 5);
+    else if (change == "deactivate")
+        QVERIFY(TAccountsFile().SetAccountActive(false, id));
+    else
+        QVERIFY(TAccountsFile().DeleteAccount(id));
+    QVERIFY(id >= 0);
+    window.AccountsChanged({id});
+
+    QCOMPARE(window.Views().Accounts().Find(id) != nullptr, listed);
+    QCOMPARE(window.findChild<TCheckStatusTabs*>("pgctrCheckStatus")->count(), listed ? 2 : 1);
+    QCOMPARE(window.findChild<QMenu*>("mnuFileCheckAccount")->actions().size(), listed ? 1 : 0);
+    QCOMPARE(window.Timer().Schedule().StartupAccounts(true), listed ? std::vector<std::int32_t>{id}
+                                                                    : std::vector<std::int32_t>{});
+    QCOMPARE(window.Timer().Running(), listed);
+    QCOMPARE(NextCheckPanel(window), QStringLiteral("下次检查时间：") + next);
+    window.Scheduler().Check({TCheckAccountParas(id, true, false)});
+    QCOMPARE(window.Scheduler().IsAccountBusy(id), listed);
     QVERIFY(QTest::qWaitFor([&] { return !window.CheckRunning(); }, 30000));
 }
 
@@ -178,6 +259,43 @@ void TLifecycleTest::ExitStopsAHangingCheckAndCompacts()
     QCOMPARE(listed.ExitCode, 0);
     QCOMPARE(OutputRows(listed.Out).size(), size_t(2));
     QCOMPARE(Inbox(id), size_t(2));
+}
+
+// While Exit waits for a check (here one whose server stays silent until the account's
+// 5-second timeout), every command of the window and the tray is off and stays off
+// when the tray menu opens: nothing new starts in the middle of the exit.
+void TLifecycleTest::ExitWaitTakesNoCommands()
+{
+    const std::int32_t id = StartServer(R"([{"command": "USER", "action": "silent"}])");
+    QVERIFY2(id >= 0, Server->Output().c_str());
+    {
+        TAccountsFile accounts;
+        TAccountRecord account;
+        QVERIFY(accounts.FindById(account, id));
+        account.General.Timeout = 5;
+        QVERIFY(accounts.UpdateAccount(account, id));
+    }
+    TfrmMain window;
+    window.show();
+    auto* log = window.findChild<TCheckStatusTabs*>("pgctrCheckStatus");
+    window.Scheduler().Check({TCheckAccountParas(id, true, false)});
+    QVERIFY(QTest::qWaitFor([&] { return !log->Log(id).isEmpty(); }, 30000));
+    QStringList enabled;
+    bool probed = false;
+    QTimer::singleShot(500, &window, [&] {
+        TMainActions& a = window.Actions();
+        Q_EMIT a.TrayMenu->aboutToShow();
+        a.FileCheckAll->trigger();
+        a.TrayCheckAll->trigger();
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->isEnabled() && !action->isSeparator() && !action->menu())
+                enabled << action->text();
+        probed = window.CheckRunning();
+    });
+    window.Actions().FileExit->trigger();
+    QVERIFY(probed);
+    QVERIFY2(enabled.isEmpty(), qPrintable(enabled.join(u',')));
+    QVERIFY(!window.CheckRunning());
 }
 
 QTEST_MAIN(TLifecycleTest)

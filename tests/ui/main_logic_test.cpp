@@ -325,6 +325,23 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 3);
     }
 
+    // The date column reads the same whatever the locale says (under C.UTF-8 it read
+    // "14 Dec 2026 1…").
+    void DatesInOneChineseForm()
+    {
+        TDateTime date = 0;
+        QVERIFY(TryEncodeDate(2026, 12, 14, date));
+        date += (9 * 60 + 5) / 1440.0;
+        for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
+                                      QLocale(QLocale::Chinese, QLocale::China)}) {
+            QLocale::setDefault(locale);
+            TMessageListModel model;
+            model.SetRows({Row(1, "x", date)});
+            QCOMPARE(Column(model, kDateColumn), QStringList{QStringLiteral("2026-12-14 09:05")});
+        }
+        QLocale::setDefault(QLocale::system());
+    }
+
     void InboxFilesKeptOpenWithTheirCounts()
     {
         TTempHome home;

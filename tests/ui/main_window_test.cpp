@@ -25,11 +25,13 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
 
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void AFileThatCannotBeOpenedEndsTheWindow();
     void AccountMenuOffersTheAccountsProgramAndPage();
     void EveryCheckLogHasTheMenu();
+    void ToolbarAndToolsImportOfferEveryCommand();
+    void EnterKeepsWhatADeleteQuestionWouldRemove();
 
 private:
     // Dovecot with the corpus for every user; one account per user.
@@ -408,7 +412,7 @@ void TMainWindowTest::EveryCheckLogHasTheMenu()
     later.AccountName = "Later";
     later.IncomingHost = "pop.example.com";
     QVERIFY(TAccountsFile().AddAccount(later));
-    window.AccountsAdded({later.Id});
+    window.AccountsChanged({later.Id});
     auto* logs = window.findChild<TCheckStatusTabs*>("pgctrCheckStatus");
     for (const std::int32_t id : {std::int32_t(TAccountMap::kAllAccounts), work.Id, later.Id}) {
         logs->ShowAccount(id);
@@ -425,6 +429,58 @@ void TMainWindowTest::EveryCheckLogHasTheMenu()
         closer.stop();
         QCOMPARE(shown, QStringLiteral("pmnuCheckStatus"));
     }
+}
+
+// The tool bar holds every button in its order (更新规则 among them, as the guide says),
+// and 工具 ▸ 导入 ▸ 朋友邮件地址 opens the friend import.
+void TMainWindowTest::ToolbarAndToolsImportOfferEveryCommand()
+{
+    TfrmMain window;
+    QStringList buttons;
+    for (QAction* action : window.findChild<QToolBar*>("tlbrMain")->actions())
+        if (!action->isSeparator())
+            buttons << action->text();
+    QCOMPARE(buttons.join(u' '), QStringLiteral("检查所有 检查邮件 停止检查 杀除 添加规则 添加朋友 应用规则 "
+                                                "邮件规则 朋友 更新规则 邮件程序 选项 帮助"));
+    TMainActions& a = window.Actions();
+    QVERIFY(a.ToolUpdateFilters->isEnabled());
+    QStringList imports;
+    for (QAction* action : window.findChild<QMenu*>("mnuToolsImport")->actions())
+        imports << action->text();
+    QCOMPARE(imports, QStringList({QStringLiteral("自动搜索邮件处理程序(&E)"), QStringLiteral("朋友邮件地址(&F)...")}));
+    QString title;
+    TModalAnswerer wizard([&](QWidget* modal) {
+        title = modal->windowTitle();
+        modal->close();
+    });
+    a.ToolsImportFriends->trigger();
+    QVERIFY(wizard.Answered());
+    QCOMPARE(title, QStringLiteral("导入朋友邮件地址"));
+}
+
+// Questions that delete for good have No as their default: Enter at 删除 or at
+// 清空服务器上的收件箱 keeps the account and asks the server for nothing.
+void TMainWindowTest::EnterKeepsWhatADeleteQuestionWouldRemove()
+{
+    TAccountRecord account;
+    account.AccountName = "Work";
+    QVERIFY(TAccountsFile().AddAccount(account));
+    TfrmMain window;
+    window.show();
+    Select(window, 12);
+    for (QAction* command : {window.Actions().AccountDelete, window.Actions().AccountClearServerInbox}) {
+        QString text;
+        TModalAnswerer answer([&](QWidget* modal) {
+            text = static_cast<QMessageBox*>(modal)->text();
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+        QMetaObject::invokeMethod(command, &QAction::trigger, Qt::QueuedConnection);
+        QVERIFY(answer.Wait());
+        QVERIFY2(text.contains(QStringLiteral("不能恢复")), qPrintable(text));
+    }
+    QVERIFY(TAccountsFile().AccountExists(account.Id));
+    QVERIFY(window.Views().Accounts().Find(account.Id));
+    QVERIFY(!window.CheckRunning());
 }
 
 QTEST_MAIN(TMainWindowTest)

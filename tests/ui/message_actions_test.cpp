@@ -96,8 +96,14 @@ private Q_SLOTS:
         QCOMPARE(Selected(window), QStringList({"doubt"}));
 
         // Delete moves to the deleted folder with its counts; back to the inbox again.
+        // The row that takes the deleted one's place is selected next.
+        int doubt = 0;
+        while (Subject(window, doubt) != QStringLiteral("doubt"))
+            ++doubt;
+        const QString next = Subject(window, doubt < 3 ? doubt + 1 : doubt - 1);
         actions.Delete->trigger();
         QCOMPARE(Model(window).rowCount(), 3);
+        QCOMPARE(Selected(window), QStringList{next});
         TAccountInfo& account = *window.Views().Accounts().Find(AccountId);
         QCOMPARE(account.Totals[kDeletedFolder], 1);
         QCOMPARE(account.Unread[kDeletedFolder], 1);

@@ -312,6 +312,8 @@ void TMessagesTest::SendingAndReadingAgainThroughChecks()
     QCOMPARE(NewMailsAfterCheck(window, 0), 0);
     QCOMPARE(window.MessageModel().rowCount(), 1);
     QVERIFY(window.MessageModel().Row(0).Position != before);
+    // The message read again stays the selected one.
+    QVERIFY(window.findChild<QTreeView*>("lvwMessageView")->selectionModel()->isRowSelected(0));
     const TMessageRecord reread = Stored(window, kReadAllParts | kReadHeaderText);
     QVERIFY(!reread.AllText().empty());
     const std::int32_t accountId = window.MessageModel().Row(0).AccountId;

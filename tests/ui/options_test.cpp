@@ -190,6 +190,7 @@ private Q_SLOTS:
     void mainWindowAppliesTheSettingsAtOnce();
     void toolsTogglesAndTheDialogAgree();
     void filtersManagerOpensTheRulesPage();
+    void sizeStaysOnEveryPage();
 
 private:
     std::unique_ptr<TTempHome> Home;
@@ -706,6 +707,23 @@ void TOptionsTest::filtersManagerOpensTheRulesPage()
     QVERIFY(manager.SettingsChanged());
     QVERIFY(manager.InboxRecentChanged());
     QVERIFY(!manager.KilledRecentChanged());
+}
+
+// The dialog keeps one size whichever page is shown (高级, with its wrapped texts, made
+// it taller).
+void TOptionsTest::sizeStaysOnEveryPage()
+{
+    TfrmOptions dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* pages = Child<QTabWidget>(&dialog, "pgctrOptions");
+    const QSize first = dialog.size();
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(dialog.size() == first, qPrintable(pages->tabText(page)));
+    }
 }
 
 QTEST_MAIN(TOptionsTest)

@@ -97,12 +97,22 @@ void TPasswordAboutTest::AboutBox()
     QCOMPARE(LatestFiltersDate(kEmptyDate, kEmptyDate), kEmptyDate);
 
     TSettings settings;
+    {
+        // No addresses set: their lines are left out, not shown empty.
+        settings.SetHomePageURL("");
+        settings.SetSupportAddress("");
+        TfrmAbout bare;
+        for (const char* name : {"lblWebsiteTitle", "lblWebsite", "lblEmailTitle", "lblEmail"})
+            QVERIFY2(!bare.findChild<QLabel*>(name)->isVisibleTo(&bare), name);
+        QCOMPARE(bare.findChild<QLabel*>("lblReleaseDate")->text(), QStringLiteral("2004-03-26"));
+    }
     settings.SetHomePageURL("https://quorvix.example/");
     settings.SetSupportAddress("help@quorvix.example");
     TfrmAbout about;
     QVERIFY(about.windowTitle().startsWith(QStringLiteral("关于 ")));
     QVERIFY(about.findChild<QLabel*>("lblWebsite")->text().contains("https://quorvix.example/"));
     QVERIFY(about.findChild<QLabel*>("lblEmail")->text().contains("mailto:help@quorvix.example"));
+    QVERIFY(about.findChild<QLabel*>("lblWebsite")->isVisibleTo(&about));
     QVERIFY(!about.findChild<QLabel*>("lblLatestFiltersDate")->text().isEmpty());
     QCOMPARE(about.findChild<QLabel*>("lblProductName")->text(), AppTitle());
 }

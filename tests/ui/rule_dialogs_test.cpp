@@ -7,6 +7,8 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/window_helpers.h"
 #include "filtering/complaints_file.h"
+#include "storage/message_record.h"
+#include "ui/rules/add_filter_wizard.h"
 #include "ui/rules/complaint_template_dialog.h"
 #include "ui/rules/friend_dialog.h"
 #include "ui/rules/header_filter_dialog.h"
@@ -24,6 +26,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -32,6 +35,8 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -130,6 +135,7 @@ private Q_SLOTS:
     void eachDialogWritesWhatTheCommandLineLists();
     void enablingOverEveryTypeConditionAndAction();
     void addressOnlyNeedsAnAddressField();
+    void proposalsKeepTheByteLimit();
     void similarRuleTurnsAddIntoEdit();
     void similarRuleRefusedKeepsDialogOpen();
     void editIntoAClashIsRefused();
@@ -145,6 +151,8 @@ private Q_SLOTS:
     void friendTextsSurviveChoiceChanges();
     void editKeepsWhatTheDialogDoesNotShow();
     void templateValidatedInOrderThenSaved();
+    void templateThatCannotBeSavedStaysOpen();
+    void wizardPagesHaveOneControlPerAltKey();
 
 private:
     std::unique_ptr<TTempHome> Home;
@@ -301,19 +309,58 @@ void TRuleDialogsTest::enablingOverEveryTypeConditionAndAction()
     }
 }
 
+// The address-only box follows the field name typed: fields with addresses or domains
+// (Message-Id has a domain, and the command line takes it there too).
 void TRuleDialogsTest::addressOnlyNeedsAnAddressField()
 {
     TfrmAddEditHeaderFilter dialog(nullptr, -1);
     QCheckBox* addressOnly = Child<QCheckBox>(&dialog, "chkFilterOnAddressPartOnly");
     Choose(&dialog, "cboConditionType", kContains);
-    Child<QComboBox>(&dialog, "cboHeaderName")->setEditText("Reply-To");
-    QVERIFY(addressOnly->isEnabled());
-    Child<QComboBox>(&dialog, "cboHeaderName")->setEditText("Subject");
-    QVERIFY(!addressOnly->isEnabled());
-    Child<QComboBox>(&dialog, "cboHeaderName")->setEditText("from");
-    QVERIFY(addressOnly->isEnabled());
+    const std::pair<const char*, bool> names[] = {
+        {"Reply-To", true}, {"Subject", false}, {"from", true}, {"Message-Id", true}, {"Content-Type", false}};
+    for (const auto& [name, enabled] : names) {
+        Child<QComboBox>(&dialog, "cboHeaderName")->setEditText(QString::fromLatin1(name));
+        QVERIFY2(addressOnly->isEnabled() == enabled, name);
+    }
     Choose(&dialog, "cboConditionType", kExists);
     QVERIFY(!addressOnly->isEnabled());
+}
+
+// A proposal (from a message, through the wizard's 高级) is cut to the 63 bytes of the
+// field like typed text; a line break of the message-text box counts as the CR LF it is
+// stored as.
+void TRuleDialogsTest::proposalsKeepTheByteLimit()
+{
+    const QString long80 = QString(40, QChar(0x4E2D));
+    const QString fit62 = QString(31, QChar(0x4E2D));
+    const QString lines = QString(31, 'x') + '\n' + QString(31, 'y'); // 64 bytes stored
+    struct TCase {
+        const char* Name;
+        std::function<TfrmRuleDialog*()> Make;
+        const char* Control;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"header", [&] { return new TfrmAddEditHeaderFilter(nullptr, -1, "Subject", long80); }, "edtCondition", fit62},
+        {"sender", [&] { return new TfrmAddEditSenderFilter(nullptr, -1, long80 + "@example.com"); },
+         "edtUserNameCondition", fit62},
+        {"friend", [&] { return new TfrmAddEditFriend(nullptr, -1, long80 + "@example.com"); }, "edtCondition", fit62},
+        {"subject", [&] { return new TfrmAddEditSubjectMessageTextFilter(nullptr, kSubjectFilter, -1, long80); },
+         "mmCondition", fit62},
+        {"message text",
+         [&] { return new TfrmAddEditSubjectMessageTextFilter(nullptr, kMessageTextFilter, -1, lines); },
+         "mmCondition", lines.left(62)},
+    };
+    for (const TCase& c : cases) {
+        std::unique_ptr<TfrmRuleDialog> dialog(c.Make());
+        QWidget* control = Child<QWidget>(dialog.get(), c.Control);
+        const QString text = qobject_cast<QLineEdit*>(control) ? static_cast<QLineEdit*>(control)->text()
+                                                               : static_cast<QPlainTextEdit*>(control)->toPlainText();
+        QVERIFY2(text == c.Expected, c.Name);
+    }
+    TfrmAddEditSubjectMessageTextFilter dialog(nullptr, kMessageTextFilter, -1, lines);
+    PressOk(dialog);
+    QCOMPARE(ReadRule(dialog.Position()).Filter.Condition.size(), size_t(63));
 }
 
 void TRuleDialogsTest::similarRuleTurnsAddIntoEdit()
@@ -585,6 +632,62 @@ void TRuleDialogsTest::templateValidatedInOrderThenSaved()
     TfrmAddEditComplaintsFile edit(nullptr, dialog.Path());
     QCOMPARE(edit.windowTitle(), QStringLiteral("编辑投诉邮件"));
     QCOMPARE(Child<QPlainTextEdit>(&edit, "mmMessageText")->toPlainText(), QStringLiteral("line one\nline two"));
+}
+
+// A template whose file cannot be written (its folder is gone) says so and stays open.
+void TRuleDialogsTest::templateThatCannotBeSavedStaysOpen()
+{
+    TfrmAddEditComplaintsFile dialog(nullptr, Home->Folder() + "/gone/template.txt");
+    Child<QLineEdit>(&dialog, "edtDescription")->setText("Complaint");
+    Child<QLineEdit>(&dialog, "edtSubject")->setText("Spam");
+    Child<QPlainTextEdit>(&dialog, "mmMessageText")->setPlainText("text");
+    dialog.show();
+    QString said;
+    TModalAnswerer answer(PressMessageBoxButton(QMessageBox::Ok, &said));
+    QTimer::singleShot(0, &dialog, [&] {
+        Child<QDialogButtonBox>(&dialog, "bbxButtons")->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(answer.Wait());
+    QVERIFY2(said.startsWith(QStringLiteral("无法保存")), qPrintable(said));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// On every page of the add-filter wizard each Alt+letter reaches one control.
+void TRuleDialogsTest::wizardPagesHaveOneControlPerAltKey()
+{
+    TMessageRecord message;
+    message.SetHeaderText("From: Ann <ann@example.com>\r\nSubject: cheap offer\r\n"
+                          "Received: from relay.example.cn (relay.example.cn [10.1.2.3])");
+    TfrmAddFilter wizard(nullptr, message);
+    wizard.show();
+    auto clashes = [&] {
+        std::map<QChar, QStringList> owners;
+        for (QWidget* widget : wizard.findChildren<QWidget*>()) {
+            QString text;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+                text = label->text();
+            const QString bare = QString(text).replace(QStringLiteral("&&"), QString());
+            const qsizetype at = bare.indexOf('&');
+            if (widget->isVisibleTo(&wizard) && at >= 0 && at + 1 < bare.size())
+                owners[bare[at + 1].toUpper()] << widget->objectName();
+        }
+        QStringList found;
+        for (const auto& [key, names] : owners)
+            if (names.size() > 1)
+                found << QStringLiteral("Alt+%1: %2").arg(key, names.join(u','));
+        return found.join(u' ');
+    };
+    QCOMPARE(clashes(), QString());
+    for (const char* type : {"optSenderFilter", "optSubjectFilter", "optCountryFilter", "optHeaderFilter"}) {
+        QVERIFY2(Child<QRadioButton>(&wizard, type)->isEnabled(), type);
+        Child<QRadioButton>(&wizard, type)->setChecked(true);
+        Child<QPushButton>(&wizard, "btnNext")->click();
+        QCOMPARE(clashes(), QString());
+        Child<QPushButton>(&wizard, "btnBack")->click();
+    }
 }
 
 QTEST_MAIN(TRuleDialogsTest)

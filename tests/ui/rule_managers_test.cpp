@@ -300,6 +300,18 @@ void TRuleManagersTest::suspiciousTestAndCountriesChangeTheirFilesAtOnce()
     });
     button->click();
     QVERIFY(!senderShown);
+    // The click on the button that closed the menu does not open it again at once.
+    bool reopened = false;
+    QTimer::singleShot(100, &manager, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            reopened = true;
+            menu->close();
+        }
+    });
+    button->click();
+    QVERIFY(!reopened);
+    QTest::qWait(300);
+    QVERIFY(!reopened);
     // Another choice changes the same record.
     QComboBox* date = Child<QComboBox>(&manager, "cboDateIsInvalid");
     SelectComboItemByNumber(date, kErrorAndKillAction);

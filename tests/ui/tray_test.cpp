@@ -39,6 +39,7 @@ private Q_SLOTS:
     void NewMailPicturesByKindAndSetting();
     void HiddenWindowGetsTheNewMailState();
     void CloseBoxHidesToTheTray();
+    void MinimisedWindowLivesInTheTray();
     void WithoutATrayTheTaskBar();
     void PromptPositions();
     void PromptCountsDownFromTheBatchEnd();
@@ -194,6 +195,41 @@ void TTrayTest::CloseBoxHidesToTheTray()
     QVERIFY(window.HiddenInTray());
     window.Actions().TrayExit->trigger();
     QCOMPARE(exited, 1);
+}
+
+// The minimise button hides the window in the tray like 关闭: no task-bar button stays,
+// the tray menu offers 打开, 选项 and 退出, a batch with new mail gives the new-mail state
+// and the prompt, and a click on the icon brings the window back.
+void TTrayTest::MinimisedWindowLivesInTheTray()
+{
+    const std::int32_t id = StartServer();
+    QVERIFY2(id >= 0, Server->Output().c_str());
+    TFakeTrayScope tray;
+    TfrmMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+    QVERIFY(window.HiddenInTray());
+
+    TMainActions& a = window.Actions();
+    Q_EMIT a.TrayMenu->aboutToShow();
+    QVERIFY(a.TrayOpen->isVisible() && a.TrayOpen->isEnabled());
+    QVERIFY(!a.TrayClose->isVisible());
+    QVERIFY(a.TrayOptions->isEnabled());
+    QVERIFY(a.TrayExit->isEnabled());
+
+    window.Scheduler().Check({TCheckAccountParas(id, true, false)});
+    QVERIFY(QTest::qWaitFor([&] { return !window.CheckRunning(); }, 60000));
+    QCOMPARE(window.Tray().State(), TTrayState::NewMail);
+    QPointer<TfrmNewMailPrompt> prompt = window.NewMailPrompt();
+    QVERIFY(prompt);
+
+    tray.Host->Clicked();
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+    QVERIFY(!window.HiddenInTray());
+    QVERIFY(QTest::qWaitFor([&] { return prompt.isNull(); }, 2000));
 }
 
 // No tray: start-minimised leaves a window on the task bar, Close minimises, the close

@@ -9,8 +9,16 @@ TfraAccountGeneralAdvancedInfo::TfraAccountGeneralAdvancedInfo(QWidget* parent)
     : QWidget(parent), Form(std::make_unique<Ui::TfraAccountGeneralAdvancedInfo>())
 {
     Form->setupUi(this);
-    connect(Form->trckbrTimeout, &QSlider::valueChanged, this,
-            [this](int value) { Form->lblTimeout->setText(TimeoutText(value)); });
+    // Dragging stops anywhere; the value keeps to the steps of 30 seconds.
+    connect(Form->trckbrTimeout, &QSlider::valueChanged, this, [this](int value) {
+        const int step = Form->trckbrTimeout->singleStep();
+        const int snapped = (value + step / 2) / step * step;
+        if (snapped != value) {
+            Form->trckbrTimeout->setValue(snapped);
+            return;
+        }
+        Form->lblTimeout->setText(TimeoutText(value));
+    });
     Form->lblTimeout->setText(TimeoutText(Form->trckbrTimeout->value()));
 }
 

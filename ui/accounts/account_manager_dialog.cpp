@@ -168,8 +168,7 @@ void TfrmAccountManager::btnDeleteClick()
     QTreeWidgetItem* item = Form->lvwAccount->currentItem();
     if (!item)
         return;
-    if (QMessageBox::question(this, MessageText(1108), MessageText(1107), QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (!AskDeleteForGood(this, MessageText(1107)))
         return;
     const std::int32_t id = IdOf(item);
     if (ReleaseAccount)

@@ -31,8 +31,6 @@ public:
 
     // Saving added a mail program or web page.
     bool ProgramsChanged() const { return ProgramsAdded; }
-    // Whether the account is active after OK.
-    bool AccountActive() const { return Account.Active; }
 
 private:
     void btnOKClick();

@@ -1,6 +1,11 @@
 #include "ui/common/recipients_menu.h"
 
+#include <QPushButton>
+
 namespace {
+
+// A click that arrives this soon after the menu closed is the click that closed it.
+constexpr qint64 kReopenGuardMs = 200;
 
 struct TRecipientItem {
     const char* Text;
@@ -41,4 +46,19 @@ void TRecipientsMenu::SetBits(int bits)
 {
     for (QAction* action : actions())
         action->setChecked((bits & action->data().toInt()) != 0);
+}
+
+bool TRecipientsMenu::PopUp(QPushButton* button, int bits)
+{
+    if (button == ClosedFrom && SinceClosed.isValid() && SinceClosed.elapsed() < kReopenGuardMs) {
+        button->setChecked(false);
+        return false;
+    }
+    button->setChecked(true);
+    SetBits(bits);
+    exec(button->mapToGlobal(QPoint(0, button->height())));
+    ClosedFrom = button;
+    SinceClosed.start();
+    button->setChecked(false);
+    return true;
 }

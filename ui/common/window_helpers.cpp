@@ -1,9 +1,12 @@
 #include "ui/common/window_helpers.h"
 
+#include "ui/common/qt_text.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -105,4 +108,10 @@ QAction* AddMenuAction(QMenu* menu, const char* name, const char* caption, const
     action->setObjectName(name);
     action->setStatusTip(QString::fromUtf8(hint));
     return action;
+}
+
+bool AskDeleteForGood(QWidget* parent, const QString& text)
+{
+    return QMessageBox::question(parent, MessageText(1108), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }

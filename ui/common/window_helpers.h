@@ -47,6 +47,10 @@ bool AnyItemChecked(const QAbstractItemModel* model);
 void ScrollToTop(QAbstractScrollArea* area);
 void ScrollToBottom(QAbstractScrollArea* area);
 
+// Asks "询问" (string 1108) with Yes and No before something is deleted for good; No is
+// the default, so that Enter keeps it. True for Yes.
+bool AskDeleteForGood(QWidget* parent, const QString& text);
+
 // Sets the text without the change signals that a user's edit sends.
 void SetTextSilently(QLineEdit* edit, const QString& text);
 void SetTextSilently(QPlainTextEdit* memo, const QString& text);

@@ -8,11 +8,11 @@
 #include "filtering/filters_dll_proxy.h"
 #include "filtering/filters_file.h"
 #include "platform/shell_open.h"
+#include "ui/common/date_text.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 
 #include <QDate>
-#include <QLocale>
 
 namespace {
 
@@ -20,7 +20,7 @@ QString ShortDate(TDateTime date)
 {
     int year, month, day;
     DecodeDate(date, year, month, day);
-    return QLocale::system().toString(QDate(year, month, day), QLocale::ShortFormat);
+    return DateText(QDate(year, month, day));
 }
 
 QString Link(const std::string& target, const std::string& text)
@@ -54,6 +54,11 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), Form(std::make_unique<U
     const std::string support = settings.SupportAddress();
     Form->lblWebsite->setText(Link(homePage, homePage));
     Form->lblEmail->setText(Link("mailto:" + support, support));
+    // Without an address its line says nothing: it is left out.
+    for (QLabel* label : {Form->lblWebsiteTitle, Form->lblWebsite})
+        label->setVisible(!homePage.empty());
+    for (QLabel* label : {Form->lblEmailTitle, Form->lblEmail})
+        label->setVisible(!support.empty());
     for (QLabel* label : {Form->lblWebsite, Form->lblEmail}) {
         label->setCursor(Qt::PointingHandCursor);
         connect(label, &QLabel::linkActivated, this, [](const QString& target) { ShellOpen(target.toStdString()); });

@@ -1,9 +1,9 @@
 #include "ui/main/check_status_tabs.h"
 
+#include "ui/common/date_text.h"
 #include "ui/common/qt_text.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextEdit>
@@ -53,7 +53,7 @@ void TCheckStatusTabs::AddLine(std::int32_t accountId, const std::string& text, 
     QTextEdit* editor = Editor(accountId);
     if (!editor)
         return;
-    const QString line = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + ' ' + ToQString(text);
+    const QString line = DateTimeText(QDateTime::currentDateTime()) + ' ' + ToQString(text);
     QTextCursor cursor(editor->document());
     cursor.movePosition(QTextCursor::End);
     if (!editor->document()->isEmpty())

@@ -121,6 +121,8 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     import->setObjectName("mnuToolsImport");
     ToolsSearchMailPrograms = AddMenuAction(import, "actnToolsSearchMailPrograms", "自动搜索邮件处理程序(&E)",
                                   "搜索本机已安装的邮件处理程序");
+    ToolsImportFriends = AddMenuAction(import, "actnToolsImportFriends", "朋友邮件地址(&F)...",
+                                       "从通讯簿或文件导入朋友邮件地址");
     ToolsMenu->addSeparator();
     ToolsRunDefaultMailProgram = AddMenuAction(ToolsMenu, "actnToolsRunDefaultMailProgram", "运行默认邮件处理程序(&U)",
                                      "运行默认的邮件处理程序");
@@ -221,6 +223,8 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolFilters->setStatusTip(RulesFilters->statusTip());
     ToolFriends = toolbar.addAction(Picture("friends"), QStringLiteral("朋友"));
     ToolFriends->setStatusTip(RulesFriends->statusTip());
+    ToolUpdateFilters = toolbar.addAction(Picture("update-rules"), QStringLiteral("更新规则"));
+    ToolUpdateFilters->setStatusTip(QStringLiteral("从网上下载并更新邮件规则"));
     toolbar.addSeparator();
     ToolMailProgram = toolbar.addAction(Picture("mail-program"), QStringLiteral("邮件程序"));
     ToolMailProgram->setStatusTip(ToolsRunDefaultMailProgram->statusTip());
@@ -230,12 +234,13 @@ TMainActions::TMainActions(QMainWindow& window, QToolBar& toolbar)
     ToolHelp->setStatusTip(QStringLiteral("打开帮助"));
     for (QAction* action :
          {ToolCheckAll, ToolCheckMail, ToolStop, ToolKill, ToolAddFilter, ToolAddFriend, ToolApplyFilters, ToolFilters,
-          ToolFriends, ToolMailProgram, ToolOptions, ToolHelp})
+          ToolFriends, ToolUpdateFilters, ToolMailProgram, ToolOptions, ToolHelp})
         action->setToolTip(action->text());
     FileCheckAll->setIcon(ToolCheckAll->icon());
     FileStopAll->setIcon(ToolStop->icon());
     AccountCheck->setIcon(ToolCheckMail->icon());
     HelpContents->setIcon(ToolHelp->icon());
+    HelpFilterUpdate->setIcon(ToolUpdateFilters->icon());
     RulesFilters->setIcon(ToolFilters->icon());
     RulesFriends->setIcon(ToolFriends->icon());
     ToolsOptions->setIcon(ToolOptions->icon());
@@ -330,11 +335,11 @@ void TMainActions::UpdateEnabling(const TCommandContext& node, const TCommandCon
     ToolAddFilter->setEnabled(tools.AddRuleOrFriend);
     ToolAddFriend->setEnabled(tools.AddRuleOrFriend);
     ToolApplyFilters->setEnabled(tools.ApplyRules);
-    for (QAction* action :
-         {ToolFilters, ToolFriends, RulesFilters, RulesFriends, RulesImportFriends, ToolOptions, ToolsOptions})
+    for (QAction* action : {ToolFilters, ToolFriends, ToolUpdateFilters, RulesFilters, RulesFriends,
+                            RulesImportFriends, ToolsImportFriends, ToolOptions, ToolsOptions})
         action->setEnabled(tools.Managers);
 
-    // Help: the rule update needs an idle scheduler; both wait for the check at start.
+    // Help: the rule update needs an idle scheduler; both wait for an update check.
     HelpSoftwareUpdate->setEnabled(!node.Busy);
     HelpFilterUpdate->setEnabled(tools.Managers);
     HelpUseWizard->setEnabled(tools.Managers);

@@ -84,6 +84,7 @@ public:
     QAction* ToolsMailProgramManager;
     QAction* ToolsWebpageManager;
     QAction* ToolsSearchMailPrograms;
+    QAction* ToolsImportFriends;
     QAction* ToolsRunDefaultMailProgram;
     QMenu* ToolsRunMenu;
     QMenu* ToolsBrowseMenu;
@@ -118,6 +119,7 @@ public:
     QAction* ToolApplyFilters;
     QAction* ToolFilters;
     QAction* ToolFriends;
+    QAction* ToolUpdateFilters;
     QAction* ToolMailProgram;
     QAction* ToolOptions;
     QAction* ToolHelp;

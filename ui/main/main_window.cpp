@@ -10,6 +10,7 @@
 #include "ui/common/help.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_helpers.h"
 #include "ui/import/import_friends_wizard.h"
 #include "ui/main/exit_file_work.h"
 #include "ui/main/main_actions.h"
@@ -27,6 +28,7 @@
 #include "ui/rules/friends_window.h"
 #include "ui/updates/update_commands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -146,7 +148,9 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
 
 TfrmMain::~TfrmMain()
 {
-    // Threads may still call in while they stop; the views must outlive them.
+    // Threads may still call in while they stop; the views must outlive them. No tick
+    // may start a check meanwhile.
+    ScheduleTimer->Stop();
     Checks.reset();
 }
 
@@ -454,7 +458,7 @@ TCommandContext TfrmMain::ContextOf(std::int32_t accountId, TNodeKind kind) cons
 
 void TfrmMain::UpdateCommands()
 {
-    if (!Checks)
+    if (!Checks || Closing)
         return;
     const TCommandContext node = ContextOf(Form->tvwAccountView->SelectedAccount(), Form->tvwAccountView->SelectedKind());
     const TCommandContext tab = ContextOf(Form->pgctrCheckStatus->CurrentAccount(), kAccountNode);
@@ -475,8 +479,7 @@ bool TfrmMain::Scheduled() const
 void TfrmMain::SetSuspended(bool on)
 {
     ScheduleTimer->SetSuspended(on);
-    UpdateNextCheckPanel();
-    TrayIcon->ShowIdle(CheckRunning(), Scheduled());
+    ReevaluateTimer();
 }
 
 void TfrmMain::HideToTray()
@@ -487,6 +490,24 @@ void TfrmMain::HideToTray()
     }
     Hidden = true;
     hide();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The minimise button hides in the tray like 关闭 does: no task-bar button stays.
+    // Hiding inside the state change confuses some window managers, so it follows it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !Hidden && !Closing &&
+        TrayIcon->Available())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && !Hidden && !Closing)
+                HideToTray();
+        });
+}
+
+bool TfrmMain::OutOfSight() const
+{
+    return Hidden || isMinimized();
 }
 
 void TfrmMain::RestoreFromTray()
@@ -503,10 +524,12 @@ void TfrmMain::RestoreFromTray()
 
 void TfrmMain::UpdateTrayMenu()
 {
+    if (Closing)
+        return;
     TTrayContext context;
     context.Commands = ContextOf(TAccountMap::kAllAccounts, kAccountNode);
     context.Ready = QApplication::activeModalWidget() == nullptr;
-    context.Hidden = Hidden;
+    context.Hidden = OutOfSight();
     context.WindowActive = isActiveWindow() && QApplication::activeModalWidget() == nullptr;
     context.ExitEnabled = Commands->FileExit->isEnabled();
     Commands->UpdateTrayEnabling(context, TSettings().Suspend());
@@ -519,9 +542,7 @@ void TfrmMain::StartUpdateCheck()
     if ((!settings.AutoCheckForSoftUpdates() && !settings.AutoCheckForFilterUpdates()) ||
         settings.UpdateServerURL().empty())
         return;
-    UpdateBusy = true;
-    ScheduleTimer->Hold(true);
-    UpdateCommands();
+    SetUpdateBusy(true);
     QPointer<TfrmMain> window(this);
     auto* check = new TCheckForUpdates([window](bool success, const TUpdateCheckResults& results) {
         if (window)
@@ -542,10 +563,29 @@ void TfrmMain::UpdateCheckEnded(bool success, const TUpdateCheckResults& results
         if (settings.AutoCheckForSoftUpdates() && results.NewSoftware)
             Updates->SoftwareUpdate(&results);
     }
-    UpdateBusy = false;
-    ScheduleTimer->Hold(false);
+    SetUpdateBusy(false);
     CheckAtStartup();
+}
+
+void TfrmMain::SetUpdateBusy(bool on)
+{
+    UpdateBusy = on;
+    ScheduleTimer->Hold(on);
     UpdateCommands();
+}
+
+void TfrmMain::RunUpdateCommand(bool filters)
+{
+    // The rule update reloads the Filters module that a check thread holds.
+    if (UpdateBusy || Closing || (filters && CheckRunning()))
+        return;
+    SetUpdateBusy(true);
+    if (filters)
+        Updates->FilterUpdate(nullptr, [this] { return !CheckRunning() && !Closing; });
+    else
+        Updates->SoftwareUpdate();
+    if (!Closing)
+        SetUpdateBusy(false);
 }
 
 void TfrmMain::CheckAtStartup()
@@ -568,8 +608,20 @@ void TfrmMain::CheckScheduled(const std::vector<std::int32_t>& ids)
     UpdateNextCheckPanel();
 }
 
+void TfrmMain::ReevaluateTimer()
+{
+    ScheduleTimer->Reevaluate();
+    UpdateNextCheckPanel();
+    if (!Closing)
+        TrayIcon->ShowIdle(CheckRunning(), Scheduled());
+}
+
 void TfrmMain::CheckAccount(std::int32_t id)
 {
+    // Whatever way a command comes (a shortcut, a menu opened before), no check starts
+    // while an update runs or the program ends.
+    if (UpdateBusy || Closing)
+        return;
     if (id == TAccountMap::kAllAccounts)
         Checks->CheckAll();
     else if (id >= 0)
@@ -600,7 +652,7 @@ void TfrmMain::ForceStopAccount(std::int32_t id)
 
 void TfrmMain::ClearServerInbox(std::int32_t id)
 {
-    if (id < 0 || !Ask(MessageText(1115)))
+    if (id < 0 || !Ask(MessageText(1115), true))
         return;
     Checks->Check({TCheckAccountParas(id, true, true)});
 }
@@ -608,17 +660,19 @@ void TfrmMain::ClearServerInbox(std::int32_t id)
 void TfrmMain::ClearFolder(std::uint8_t folder)
 {
     const std::int32_t id = Form->tvwAccountView->SelectedAccount();
-    if (id == -2 || !Ask(MessageText(folder == kDeletedFolder ? 1113 : 1114)))
+    if (id == -2 || !Ask(MessageText(folder == kDeletedFolder ? 1113 : 1114), true))
         return;
     MessageViews->ClearFolder(id, folder);
 }
 
-bool TfrmMain::Ask(const QString& text)
+bool TfrmMain::Ask(const QString& text, bool forGood)
 {
     MessageBoxShowing = true;
-    const auto answer = QMessageBox::question(this, MessageText(1108), text, QMessageBox::Yes | QMessageBox::No);
+    const bool yes = forGood ? AskDeleteForGood(this, text)
+                             : QMessageBox::question(this, MessageText(1108), text,
+                                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     MessageBoxShowing = false;
-    return answer == QMessageBox::Yes;
+    return yes;
 }
 
 // --- the check host ---
@@ -765,6 +819,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 void TfrmMain::RunExitSequence()
 {
     Closing = true;
+    DisableCommands();
     ScheduleTimer->Stop();
     SaveLayout();
     TrayIcon->ShowExiting(Scheduled());
@@ -778,6 +833,16 @@ void TfrmMain::RunExitSequence()
     MessageViews->Accounts().WriteCounts();
     TidyFilesOnExit(MessageViews->Accounts());
     Q_EMIT Exited();
+}
+
+void TfrmMain::DisableCommands()
+{
+    // The wait for the checks lets the event loop run; no menu, button, shortcut or tray
+    // item may start anything then. UpdateCommands and the menus' own updates keep off.
+    setEnabled(false);
+    Commands->TrayMenu->setEnabled(false);
+    for (QAction* action : findChildren<QAction*>())
+        action->setEnabled(false);
 }
 
 void TfrmMain::OpenFilters()

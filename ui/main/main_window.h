@@ -53,11 +53,12 @@ public:
     TMessageActions& MessageActions() { return *MessageCommands; }
     TMessageServerActions& ServerActions() { return *ServerCommands; }
 
-    // The window catches up with accounts that became active (added or activated),
-    // stopped being active (deleted or deactivated), or changed and stay active.
-    void AccountsAdded(const std::vector<std::int32_t>& ids);
+    // The window catches up with the accounts file for these accounts, whatever befell
+    // them: one that became active (added or activated) gets its branch, check-status
+    // tab, check slot and schedule; one that stays active is renamed and rescheduled;
+    // one no longer active (deleted or deactivated) loses them all. Then the check
+    // menus, the commands, the timer, the next-check panel and the tray follow.
     void AccountsChanged(const std::vector<std::int32_t>& ids);
-    void AccountsRemoved(const std::vector<std::int32_t>& ids);
     TScheduleTimer& Timer() { return *ScheduleTimer; }
     TTrayIcon& Tray() { return *TrayIcon; }
     // Hides the window to the tray; without a tray it is minimised to the task bar.
@@ -97,6 +98,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildAccounts();
@@ -110,14 +112,22 @@ private:
     void ToggleView(void (TSettings::*save)(const bool&), bool on);
     void ApplyToolsToggles();
     void UpdateNextCheckPanel();
+    // The minute tick on iff a schedule exists, the next-check panel and the tray.
+    void ReevaluateTimer();
     void CheckAtStartup();
     void CheckScheduled(const std::vector<std::int32_t>& ids);
     void RunExitSequence();
+    void DisableCommands();
     void StartUpdateCheck();
     void UpdateCheckEnded(bool success, const TUpdateCheckResults& results);
+    // Busy: checks wait, the schedule is held, Exit and the close box are off.
+    void SetUpdateBusy(bool on);
+    // Help's update commands (and the tool bar's 更新规则), busy for the whole flow.
+    void RunUpdateCommand(bool filters);
     void SetSuspended(bool on);
     void UpdateTrayMenu();
     bool Scheduled() const;
+    bool OutOfSight() const;
 
     void NodeSelected();
     // Account ▸ run and browse for the selected account's node.
@@ -152,8 +162,9 @@ private:
     void ConnectProgramCommands();
     void RebuildRunBrowseMenus();
     void RunDefaultMailProgram();
-    // A question of this window (caption string 1108, Yes and No); true for Yes.
-    bool Ask(const QString& text);
+    // A question of this window (caption string 1108, Yes and No); true for Yes. One
+    // that deletes something for good has No as its default.
+    bool Ask(const QString& text, bool forGood = false);
     // The rule managers and the friend import, only while no check runs.
     void OpenFilters();
     void OpenFriends();
@@ -189,6 +200,6 @@ private:
     QPointer<TfrmNewMailPrompt> Prompt;
     bool PromptAllowed = false;
     std::unique_ptr<TUpdateCommands> Updates;
-    // The update check at start runs: checks wait, Exit and the close box are off.
+    // An update check runs (at start or from Help).
     bool UpdateBusy = false;
 };

@@ -15,6 +15,7 @@
 #include "ui/main/main_actions.h"
 #include "ui/main/main_window.h"
 #include "ui/main/message_views.h"
+#include "ui/main/schedule_timer.h"
 #include "ui_main_window.h"
 
 void TfrmMain::ConnectAccountCommands()
@@ -31,7 +32,7 @@ void TfrmMain::ConnectAccountCommands()
             return;
         TfrmImportAccountsWizard wizard(this);
         wizard.exec();
-        AccountsAdded(wizard.AddedAccounts());
+        AccountsChanged(wizard.AddedAccounts());
     });
     connect(a.HelpUseWizard, &QAction::triggered, this, [this] {
         if (CheckRunning())
@@ -40,7 +41,7 @@ void TfrmMain::ConnectAccountCommands()
         wizard.exec();
         if (wizard.ProgramsChanged())
             RebuildRunBrowseMenus();
-        AccountsAdded(wizard.AddedAccounts());
+        AccountsChanged(wizard.AddedAccounts());
     });
     connect(a.ToolsDefaultAccountProperties, &QAction::triggered, this, [this] {
         TfrmDefaultAccountProperties dialog(this);
@@ -59,7 +60,7 @@ void TfrmMain::AddAccount()
     if (dialog.ProgramsChanged())
         RebuildRunBrowseMenus();
     if (dialog.AccountId() >= 0)
-        AccountsAdded({dialog.AccountId()});
+        AccountsChanged({dialog.AccountId()});
 }
 
 void TfrmMain::ShowAccountProperties(std::int32_t id)
@@ -71,22 +72,19 @@ void TfrmMain::ShowAccountProperties(std::int32_t id)
         return;
     if (dialog.ProgramsChanged())
         RebuildRunBrowseMenus();
-    if (dialog.AccountActive())
-        AccountsChanged({id});
-    else
-        AccountsRemoved({id});
+    AccountsChanged({id});
 }
 
 void TfrmMain::DeleteAccount(std::int32_t id)
 {
-    if (id < 0 || CheckRunning() || !Ask(MessageText(1107)))
+    if (id < 0 || CheckRunning() || !Ask(MessageText(1107), true))
         return;
     // The window's inbox file of the account closes before its files go.
     if (TAccountInfo* account = MessageViews->Accounts().Find(id))
         MessageViews->Accounts().CloseInbox(*account);
     TBusyCursor busy;
     if (TAccountsFile().DeleteAccount(id))
-        AccountsRemoved({id});
+        AccountsChanged({id});
 }
 
 void TfrmMain::ShowAccountManager()
@@ -100,65 +98,47 @@ void TfrmMain::ShowAccountManager()
     dialog.exec();
     // Its dialogs may have added programs or web pages.
     RebuildRunBrowseMenus();
-    AccountsRemoved(dialog.RemovedAccounts());
-    AccountsAdded(dialog.AddedAccounts());
-    AccountsChanged(dialog.ChangedAccounts());
-}
-
-void TfrmMain::AccountsAdded(const std::vector<std::int32_t>& ids)
-{
-    if (ids.empty())
-        return;
-    TBusyCursor busy;
-    {
-        TAccountsFile accounts;
-        TAccountRecord account;
-        for (std::int32_t id : ids) {
-            if (MessageViews->Accounts().Find(id) || !accounts.FindById(account, id) || !account.Active)
-                continue;
-            MessageViews->AddAccount(id, account.AccountName);
-            Form->pgctrCheckStatus->AddAccount(id, account.AccountName);
-            Checks->AddAccount(id);
-        }
-    }
-    AccountListChanged();
+    std::vector<std::int32_t> ids = dialog.RemovedAccounts();
+    for (const auto& more : {dialog.AddedAccounts(), dialog.ChangedAccounts()})
+        ids.insert(ids.end(), more.begin(), more.end());
+    AccountsChanged(ids);
 }
 
 void TfrmMain::AccountsChanged(const std::vector<std::int32_t>& ids)
 {
     if (ids.empty())
         return;
+    TBusyCursor busy;
     {
         TAccountsFile accounts;
-        TAccountRecord account;
         for (std::int32_t id : ids) {
+            TAccountRecord account;
+            const bool exists = accounts.FindById(account, id);
             TAccountInfo* info = MessageViews->Accounts().Find(id);
-            if (!info || !accounts.FindById(account, id))
+            if (exists && account.Active) {
+                if (!info) {
+                    MessageViews->AddAccount(id, account.AccountName);
+                    Form->pgctrCheckStatus->AddAccount(id, account.AccountName);
+                    Checks->AddAccount(id);
+                } else {
+                    info->Name = account.AccountName;
+                    Form->tvwAccountView->RenameBranch(id, account.AccountName);
+                    MessageViews->UpdateCaptions(id);
+                    Form->pgctrCheckStatus->RenameAccount(id, account.AccountName);
+                }
+                ScheduleTimer->Schedule().SetAccount(account);
                 continue;
-            info->Name = account.AccountName;
-            Form->tvwAccountView->RenameBranch(id, account.AccountName);
-            MessageViews->UpdateCaptions(id);
-            Form->pgctrCheckStatus->RenameAccount(id, account.AccountName);
+            }
+            ScheduleTimer->Schedule().RemoveAccount(id);
+            if (!info)
+                continue;
+            if (id == Form->tvwAccountView->SelectedAccount())
+                Form->tvwAccountView->SelectNodeIndex(0);
+            // A deactivated account keeps its counts for when it comes back.
+            MessageViews->RemoveAccount(id, exists);
+            Form->pgctrCheckStatus->RemoveAccount(id);
+            Checks->RemoveAccount(id);
         }
-    }
-    AccountListChanged();
-}
-
-void TfrmMain::AccountsRemoved(const std::vector<std::int32_t>& ids)
-{
-    if (ids.empty())
-        return;
-    const std::int32_t selected = Form->tvwAccountView->SelectedAccount();
-    for (std::int32_t id : ids) {
-        if (!MessageViews->Accounts().Find(id))
-            continue;
-        // A deactivated account keeps its counts for when it comes back.
-        const bool exists = TAccountsFile().AccountExists(id);
-        if (id == selected)
-            Form->tvwAccountView->SelectNodeIndex(0);
-        MessageViews->RemoveAccount(id, exists);
-        Form->pgctrCheckStatus->RemoveAccount(id);
-        Checks->RemoveAccount(id);
     }
     AccountListChanged();
 }
@@ -173,4 +153,5 @@ void TfrmMain::AccountListChanged()
         MessageViews->FillMessageList();
     UpdateCountsPanel();
     UpdateCommands();
+    ReevaluateTimer();
 }

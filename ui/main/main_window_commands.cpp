@@ -45,6 +45,8 @@ void TfrmMain::ConnectCommands()
         UpdateCommands();
     });
     connect(Form->lvwMessageView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (Closing)
+            return;
         MessageCommands->UpdateEnabling();
         MessageCommands->Menu()->exec(Form->lvwMessageView->viewport()->mapToGlobal(at));
     });
@@ -65,13 +67,14 @@ void TfrmMain::ConnectCommands()
     for (QSplitter* splitter : {Form->spltrAccountsMessagesBottom, Form->spltrMessageViewBottom})
         connect(splitter, &QSplitter::splitterMoved, this, [this] { SavePaneRatios(); });
 
-    connect(a.FileCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.FileCheckAll, &QAction::triggered, this, [this] { CheckAccount(TAccountMap::kAllAccounts); });
     connect(a.RulesFilters, &QAction::triggered, this, &TfrmMain::OpenFilters);
     connect(a.ToolFilters, &QAction::triggered, this, &TfrmMain::OpenFilters);
     connect(a.RulesFriends, &QAction::triggered, this, &TfrmMain::OpenFriends);
     connect(a.ToolFriends, &QAction::triggered, this, &TfrmMain::OpenFriends);
     connect(a.RulesImportFriends, &QAction::triggered, this, &TfrmMain::ImportFriends);
-    connect(a.ToolCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.ToolsImportFriends, &QAction::triggered, this, &TfrmMain::ImportFriends);
+    connect(a.ToolCheckAll, &QAction::triggered, this, [this] { CheckAccount(TAccountMap::kAllAccounts); });
     connect(a.FileStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
     connect(a.ToolStop, &QAction::triggered, this, [this] { Checks->StopAll(); });
     connect(&a, &TMainActions::CheckAccountChosen, this, [this](std::int32_t id) { CheckAccount(id); });
@@ -165,14 +168,14 @@ void TfrmMain::ConnectCommands()
     connect(a.ToolsSuspend, &QAction::toggled, this, [this](bool on) { SetSuspended(on); });
     connect(a.TraySuspend, &QAction::toggled, this, [this](bool on) { SetSuspended(on); });
     connect(a.TrayMenu, &QMenu::aboutToShow, this, [this] { UpdateTrayMenu(); });
-    connect(a.TrayCheckAll, &QAction::triggered, this, [this] { Checks->CheckAll(); });
+    connect(a.TrayCheckAll, &QAction::triggered, this, [this] { CheckAccount(TAccountMap::kAllAccounts); });
     connect(a.TrayStopAll, &QAction::triggered, this, [this] { Checks->StopAll(); });
     connect(a.TrayHelp, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.TrayOpen, &QAction::triggered, this, [this] { RestoreFromTray(); });
     connect(a.TrayClose, &QAction::triggered, this, [this] { HideToTray(); });
     connect(a.TrayExit, &QAction::triggered, this, [this] { ExitProgram(); });
     TrayIcon->Host().Clicked = [this] {
-        if (Hidden && !Closing && !OptionsOpen)
+        if (OutOfSight() && !Closing && !OptionsOpen)
             RestoreFromTray();
     };
     connect(a.ToolsMinimizeOnStartup, &QAction::toggled, this,
@@ -182,11 +185,9 @@ void TfrmMain::ConnectCommands()
     connect(a.ToolsStartWithSystem, &QAction::toggled, this, [](bool on) { TSettings().SetStartWithSystem(on); });
 
     connect(a.FilePassword, &QAction::triggered, this, [this] { TfrmPassword(this).exec(); });
-    connect(a.HelpSoftwareUpdate, &QAction::triggered, this, [this] { Updates->SoftwareUpdate(); });
-    connect(a.HelpFilterUpdate, &QAction::triggered, this, [this] {
-        if (!CheckRunning() && !UpdateBusy)
-            Updates->FilterUpdate();
-    });
+    connect(a.HelpSoftwareUpdate, &QAction::triggered, this, [this] { RunUpdateCommand(false); });
+    for (QAction* action : {a.HelpFilterUpdate, a.ToolUpdateFilters})
+        connect(action, &QAction::triggered, this, [this] { RunUpdateCommand(true); });
     connect(a.HelpAbout, &QAction::triggered, this, [this] { TfrmAbout(this).exec(); });
     connect(a.HelpContents, &QAction::triggered, this, [] { ShowHelpContents(); });
     connect(a.ToolHelp, &QAction::triggered, this, [] { ShowHelpContents(); });

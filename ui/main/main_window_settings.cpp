@@ -37,9 +37,7 @@ void TfrmMain::ApplySettings(bool inboxRecentChanged, bool killedRecentChanged)
         MaxThreads = settings.MaxCheckingThreadCount();
         MessageViews->Accounts().SetMaxOpen(settings.MaxOpenedInboxFileCount());
     }
-    ScheduleTimer->Reevaluate();
-    UpdateNextCheckPanel();
-    TrayIcon->ShowIdle(CheckRunning(), Scheduled());
+    ReevaluateTimer();
     ApplyFontSize();
     ApplyViewSettings();
     ApplyPaneHeights();

@@ -177,6 +177,8 @@ void TMessageActions::DeleteSelected(bool undelete)
 {
     TBusyCursor busy;
     std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
     // Last to first, so that the rows still to visit keep their places.
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         if (undelete)
@@ -185,6 +187,9 @@ void TMessageActions::DeleteSelected(bool undelete)
             Views.DeleteRow(*row);
     }
     Views.EndRowChanges();
+    // The row that moved up into the first one's place is selected next.
+    if (Model.rowCount() > 0)
+        List.setCurrentIndex(Model.index(std::min(rows.front(), Model.rowCount() - 1), 0));
     Q_EMIT SelectionDone();
 }
 

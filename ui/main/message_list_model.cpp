@@ -1,5 +1,6 @@
 #include "ui/main/message_list_model.h"
 
+#include "ui/common/date_text.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 
@@ -72,10 +73,7 @@ QString TMessageListModel::DisplayText(const TMessageRow& row, int column) const
     case kSizeColumn:
         return row.Size == -1 ? QStringLiteral("未知") : QString::number(row.Size);
     case kDateColumn: {
-        const QDateTime date = ToQDateTime(row.DateSent);
-        const QLocale locale;
-        return locale.toString(date.date(), QLocale::ShortFormat) + ' '
-             + locale.toString(date.time(), QLocale::ShortFormat);
+        return DateTimeText(ToQDateTime(row.DateSent));
     }
     case kReasonColumn:
         return ToQString(row.Reason);

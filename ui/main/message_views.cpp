@@ -213,7 +213,11 @@ void TMessageViews::NewMessagesArrived(TInboxFile& inbox, std::span<TMessageReco
         } else if (JoinsListOnArrival(kind, folder, message.Flags)) {
             TMessageRow row = RowOf(id, message);
             SetTexts(row, message);
-            Model.InsertRow(row);
+            const int at = Model.InsertRow(row);
+            if (id == ReplacedAccount && message.Uidl() == ReplacedUidl) {
+                ReplacedAccount = -1;
+                MessageList.setCurrentIndex(Model.index(at, 0));
+            }
             if (IsViewKind(kind)) {
                 ++ViewTotal;
                 if (!message.ReadMark)
@@ -236,6 +240,13 @@ void TMessageViews::MessageKilled(TInboxFile& inbox, std::int64_t position)
 
 void TMessageViews::MessageRemoved(TInboxFile& inbox, std::int64_t position)
 {
+    const int shown = Model.FindRow(inbox.AccountId(), position);
+    if (shown >= 0 && MessageList.currentIndex().row() == shown) {
+        TMessageRecord stored;
+        inbox.ReadSelectedAt(stored, 0, position);
+        ReplacedAccount = inbox.AccountId();
+        ReplacedUidl = stored.Uidl();
+    }
     const TMessageSummary before = RemoveStoredMessage(inbox, position);
     TAccountInfo* account = Map.Find(inbox.AccountId());
     if (!account)

@@ -40,6 +40,8 @@ public:
     // Moves a check makes, through the thread's own inbox file.
     void NewMessagesArrived(TInboxFile& inbox, std::span<TMessageRecord> messages);
     void MessageKilled(TInboxFile& inbox, std::int64_t position);
+    // A record removed by a check; when it is the current row and comes back (read
+    // again from the server), its new row becomes the current one.
     void MessageRemoved(TInboxFile& inbox, std::int64_t position);
     void MessageFlagsAdded(TInboxFile& inbox, std::int64_t position, std::uint16_t flags);
     // Removes every record of the folder from one account or (id -1) every account.
@@ -93,4 +95,7 @@ private:
     int ViewTotal = 0;
     int ViewUnread = 0;
     std::set<std::int32_t> Touched;
+    // The account and UIDL of the current row that a re-read removed.
+    std::int32_t ReplacedAccount = -1;
+    std::string ReplacedUidl;
 };

@@ -3,6 +3,7 @@
 #include "app/cannot_open_file.h"
 #include "app/trouble_shooting_log.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/title_width_filter.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +19,7 @@ TQuorvixApplication::TQuorvixApplication(int& argc, char** argv) : QApplication(
     if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(qtTexts);
+    installEventFilter(new TTitleWidthFilter(this));
 }
 
 bool TQuorvixApplication::notify(QObject* receiver, QEvent* event)

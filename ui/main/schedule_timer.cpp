@@ -2,10 +2,10 @@
 
 #include "app/settings.h"
 #include "app/string_table.h"
+#include "ui/common/date_text.h"
 #include "ui/common/qt_text.h"
 
 #include <QApplication>
-#include <QLocale>
 
 TScheduleTimer::TScheduleTimer(QObject* parent) : QObject(parent)
 {
@@ -40,8 +40,7 @@ QString TScheduleTimer::NextCheckText(bool anyAccounts) const
 {
     const QTime now = Clock();
     const auto next = Running() && anyAccounts ? Plan.NextCheck(now.hour(), now.minute()) : std::nullopt;
-    const QString at = next ? QLocale::system().toString(QTime(next->MinuteOfDay / 60, next->MinuteOfDay % 60),
-                                                         QLocale::ShortFormat)
+    const QString at = next ? TimeText(QTime(next->MinuteOfDay / 60, next->MinuteOfDay % 60))
                             : ToQString(LoadMessageText(1106));
     return MessageText(1054, {at});
 }

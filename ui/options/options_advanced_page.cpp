@@ -3,6 +3,13 @@
 
 #include "app/settings.h"
 
+namespace {
+
+// The wrapped explanations break at this width at most.
+constexpr int kWrapWidth = 420;
+
+} // namespace
+
 TfraOptionsAdvanced::TfraOptionsAdvanced(QWidget* parent)
     : TOptionsPage(parent), Form(std::make_unique<Ui::TfraOptionsAdvanced>())
 {
@@ -17,6 +24,14 @@ TfraOptionsAdvanced::TfraOptionsAdvanced(QWidget* parent)
     Bind(Form->chkTroubleShootingLogToFile, &TSettings::TroubleShootingLogToFile, &TSettings::SetTroubleShootingLogToFile);
     Bind(Form->chkPasswordsInKeyring, &TSettings::PasswordsInKeyring, &TSettings::SetPasswordsInKeyring);
     Switches({Form->chkNeverAutoKillMessage});
+    // A wrapped text asks for its height by width, and the dialog grew taller on this page
+    // alone: the height of the wrap is fixed here instead.
+    for (QLabel* label : {Form->lblNeverAutoKillMessage, Form->lblNeverAutoSendErrorMessageAndComplain}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHeightForWidth(false);
+        label->setSizePolicy(policy);
+        label->setMinimumSize(kWrapWidth, label->heightForWidth(kWrapWidth));
+    }
 }
 
 TfraOptionsAdvanced::~TfraOptionsAdvanced() = default;

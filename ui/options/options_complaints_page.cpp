@@ -4,9 +4,9 @@
 #include "app/settings.h"
 #include "filtering/complaints_file.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_helpers.h"
 #include "ui/rules/complaint_template_dialog.h"
 
-#include <QMessageBox>
 
 #include <cstdio>
 
@@ -133,8 +133,7 @@ void TfraOptionsComplaints::EditTemplate()
 void TfraOptionsComplaints::DeleteTemplate()
 {
     const int row = Form->lstComplaintMessage->currentRow();
-    if (row < 0 || QMessageBox::question(this, MessageText(1108), MessageText(1241),
-                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (row < 0 || !AskDeleteForGood(this, MessageText(1241)))
         return;
     const QByteArray path = Form->lstComplaintMessage->item(row)->data(kPathRole).toByteArray();
     std::remove(path.constData());

@@ -12,12 +12,6 @@
 
 #include <QMessageBox>
 
-namespace {
-
-constexpr int kReopenGuardMs = 200;
-
-} // namespace
-
 TfraOptionsRules::TfraOptionsRules(QWidget* parent)
     : TOptionsPage(parent), Form(std::make_unique<Ui::TfraOptionsRules>()), Menu(new TRecipientsMenu(this))
 {
@@ -70,18 +64,8 @@ void TfraOptionsRules::Save(TSettings& settings)
 
 void TfraOptionsRules::EditRecipients(QPushButton* button, std::uint16_t& set)
 {
-    if (button == MenuButton && MenuClosedAt.isValid() &&
-        MenuClosedAt.msecsTo(QDateTime::currentDateTime()) < kReopenGuardMs) {
-        button->setChecked(false);
-        return;
-    }
-    button->setChecked(true);
-    Menu->SetBits(set);
-    Menu->exec(button->mapToGlobal(QPoint(0, button->height())));
-    set = static_cast<std::uint16_t>(Menu->Bits());
-    MenuClosedAt = QDateTime::currentDateTime();
-    MenuButton = button;
-    button->setChecked(false);
+    if (Menu->PopUp(button, set))
+        set = static_cast<std::uint16_t>(Menu->Bits());
 }
 
 void TfraOptionsRules::ApplyToRules(int question, std::uint8_t action, std::uint16_t set)

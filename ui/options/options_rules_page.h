@@ -1,7 +1,6 @@
 #pragma once
 #include "ui/options/options_page.h"
 
-#include <QDateTime>
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +34,4 @@ private:
     std::uint16_t ErrorTo = 0;
     // A click on the button that opened the menu also closes it; that click must not
     // open it again.
-    QDateTime MenuClosedAt;
-    QPushButton* MenuButton = nullptr;
 };

@@ -7,12 +7,12 @@
 #include "ui/common/name_sorted_item.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_helpers.h"
 #include "ui/programs/add_edit_mail_program_dialog.h"
 #include "ui/programs/program_rows.h"
 #include "ui_mail_program_manager_dialog.h"
 
 #include <QHeaderView>
-#include <QMessageBox>
 
 namespace {
 
@@ -130,8 +130,7 @@ void TfrmMailProgramManager::btnPropertiesClick()
 void TfrmMailProgramManager::btnDeleteClick()
 {
     QTreeWidgetItem* item = Form->lvwMailProgram->currentItem();
-    if (!item || QMessageBox::question(this, MessageText(1108), MessageText(1123), QMessageBox::Yes | QMessageBox::No) !=
-                     QMessageBox::Yes)
+    if (!item || !AskDeleteForGood(this, MessageText(1123)))
         return;
     if (!TProgramsFile().DeleteProgram(IdOf(item)))
         return;

@@ -5,6 +5,7 @@
 #include "ui/common/help.h"
 #include "ui/common/name_sorted_item.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_helpers.h"
 #include "ui/programs/add_edit_webpage_dialog.h"
 #include "ui/programs/program_rows.h"
 #include "ui_webpage_manager_dialog.h"
@@ -140,8 +141,7 @@ void TfrmWebpageManager::btnPropertiesClick()
 void TfrmWebpageManager::btnDeleteClick()
 {
     QTreeWidgetItem* item = Form->lvwWebpage->currentItem();
-    if (!item || QMessageBox::question(this, MessageText(1108), MessageText(1124), QMessageBox::Yes | QMessageBox::No) !=
-                     QMessageBox::Yes)
+    if (!item || !AskDeleteForGood(this, MessageText(1124)))
         return;
     if (!TProgramsFile().DeleteProgram(item->data(kNameColumn, Qt::UserRole).toInt()))
         return;

@@ -1,5 +1,6 @@
 #include "ui/rules/complaint_template_dialog.h"
 
+#include "app/global_names.h"
 #include "filtering/complaints_file.h"
 #include "ui/common/help.h"
 #include "ui/common/qt_text.h"
@@ -59,7 +60,11 @@ void TfrmAddEditComplaintsFile::OkClicked()
     file.AppendSubject = Form->chkAppendSubject->isChecked();
     file.IncludeHeaders = Form->chkIncludeHeaders->isChecked();
     file.IncludeMessage = Form->chkIncludeMessage->isChecked();
-    file.Save();
+    if (!file.Save()) {
+        const std::string where = file.Path.empty() ? HomePath(kComplaintsFolder) : file.Path;
+        QMessageBox::warning(this, AppTitle(), NamedText("TemplateSaveFailed") + '\n' + QString::fromStdString(where));
+        return;
+    }
     SavedPath = file.Path;
     accept();
 }

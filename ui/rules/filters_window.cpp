@@ -6,6 +6,7 @@
 #include "ui/common/busy_cursor.h"
 #include "ui/common/help.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_helpers.h"
 #include "ui/options/options_dialog.h"
 #include "ui/rules/countries_page.h"
 #include "ui/rules/find_filter_dialog.h"
@@ -270,7 +271,7 @@ void TfrmFilters::Delete()
     const std::int64_t position = list ? list->SelectedPosition() : -1;
     if (position < 0 || (File->ReadAttributesAt(position) & kNoDeleteAttribute))
         return;
-    if (QMessageBox::question(this, MessageText(1108), MessageText(1224)) != QMessageBox::Yes)
+    if (!AskDeleteForGood(this, MessageText(1224)))
         return;
     File->DeleteAt(position);
     list->RemoveSelectedRow();

@@ -88,7 +88,7 @@ void TfrmAddEditFriend::ShowChoiceText()
         text = DomainPart(AddressText);
     else if (ShownChoice == kFriendMailingList)
         text = MailingListText;
-    SetTextSilently(Form->edtCondition, text);
+    SetTextSilently(Form->edtCondition, FitBytes(text, TGeneralFilterRecord::kMaxOperandLength));
 }
 
 void TfrmAddEditFriend::TextEdited(const QString& text)

@@ -6,6 +6,7 @@
 #include "ui/common/busy_cursor.h"
 #include "ui/common/help.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_helpers.h"
 #include "ui/import/import_friends_wizard.h"
 #include "ui/rules/find_filter_dialog.h"
 #include "ui/rules/friend_dialog.h"
@@ -156,7 +157,7 @@ void TfrmFriends::Delete()
     const std::int64_t position = lvwFriend->SelectedPosition();
     if (position < 0 || (File->ReadAttributesAt(position) & kNoDeleteAttribute))
         return;
-    if (QMessageBox::question(this, MessageText(1108), MessageText(1226)) != QMessageBox::Yes)
+    if (!AskDeleteForGood(this, MessageText(1226)))
         return;
     File->DeleteAt(position);
     lvwFriend->RemoveSelectedRow();

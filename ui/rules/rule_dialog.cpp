@@ -18,13 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A click that arrives this soon after the menu closed is the click that closed it.
-constexpr qint64 kReopenGuardMs = 200;
-
-} // namespace
-
 void FillCodeCombo(QComboBox* combo, const std::vector<TCodeName>& items)
 {
     combo->clear();
@@ -137,20 +130,13 @@ std::uint16_t& TfrmRuleDialog::CurrentRecipients()
 
 void TfrmRuleDialog::ShowRecipientsMenu()
 {
-    if (MenuClosedAt.isValid() && MenuClosedAt.msecsTo(QDateTime::currentDateTime()) < kReopenGuardMs) {
-        btnComplainTo->setChecked(false);
-        return;
-    }
-    btnComplainTo->setChecked(true);
-    RecipientsMenu->SetBits(CurrentRecipients());
     RecipientsMenu->actions().at(0)->setVisible(Type != kIllegalSenderTest);
-    RecipientsMenu->exec(btnComplainTo->mapToGlobal(QPoint(0, btnComplainTo->height())));
+    if (!RecipientsMenu->PopUp(btnComplainTo, CurrentRecipients()))
+        return;
     int bits = RecipientsMenu->Bits();
     if (Type == kIllegalSenderTest)
         bits &= ~kToSender;
     CurrentRecipients() = static_cast<std::uint16_t>(bits);
-    MenuClosedAt = QDateTime::currentDateTime();
-    btnComplainTo->setChecked(false);
 }
 
 void TfrmRuleDialog::UpdateEnabling()

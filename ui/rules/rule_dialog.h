@@ -2,7 +2,6 @@
 #include "filtering/filter_record.h"
 #include "ui/rules/rule_logic.h"
 
-#include <QDateTime>
 #include <QDialog>
 
 #include <cstdint>
@@ -74,7 +73,6 @@ private:
     QPushButton* btnComplainTo = nullptr;
     QCheckBox* chkKillAnyway = nullptr;
     TRecipientsMenu* RecipientsMenu = nullptr;
-    QDateTime MenuClosedAt;
 };
 
 // Fills a combo box with the named codes (the code as the item's number).

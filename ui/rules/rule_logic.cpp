@@ -37,7 +37,7 @@ TRuleControls RuleControls(std::uint8_t type, std::uint8_t condition, std::uint8
         c.Operand = TakesOperand(condition);
     }
     c.CaseAndWildcard = IsText(condition) || (type == kSenderFilter && IsText(condition2));
-    c.AddressPartOnly = type == kHeaderFilter && IsText(condition) && CarriesAddresses(headerName);
+    c.AddressPartOnly = type == kHeaderFilter && IsText(condition) && CarriesDomains(headerName);
     c.ComplainTo = action == kComplainAndKillAction || action == kErrorAndKillAction;
     c.ErrorCaption = action == kErrorAndKillAction;
     c.KillAnyway = action == kKillAction || c.ComplainTo;

@@ -35,7 +35,7 @@ TfrmAddEditSubjectMessageTextFilter::TfrmAddEditSubjectMessageTextFilter(QWidget
         memo->setTabChangesFocus(true);
         memo->setFixedHeight(65);
     }
-    LimitBytes(memo, TGeneralFilterRecord::kMaxOperandLength);
+    LimitBytes(memo, TGeneralFilterRecord::kMaxOperandLength, true);
     Initialise(area);
     connect(Form->cboConditionType, &QComboBox::currentIndexChanged, this, &TfrmRuleDialog::UpdateEnabling);
 }
@@ -53,7 +53,8 @@ void TfrmAddEditSubjectMessageTextFilter::LoadConditions()
         Form->chkContainsWildcard->setChecked(f.ContainsWildcard());
     } else if (!Proposal.isEmpty()) {
         SelectComboItemByNumber(Form->cboConditionType, kContains);
-        SetTextSilently(Form->mmCondition, Proposal);
+        // Not silently: the one-line rule and the byte limit apply to a proposal too.
+        Form->mmCondition->setPlainText(Proposal);
     } else {
         Form->cboConditionType->setCurrentIndex(0);
     }

@@ -105,11 +105,9 @@ void TSuspiciousTestsPage::EditRecipients(TTest& test)
         return;
     TFilterRecord& record = File.FilterRecord();
     File.ReadAt(record, test.Position);
-    Menu->SetBits(record.Filter.ActionExtInfo);
     Menu->actions().at(0)->setVisible(test.Kind != kIllegalSenderTest);
-    test.Button->setChecked(true);
-    Menu->exec(test.Button->mapToGlobal(QPoint(0, test.Button->height())));
-    test.Button->setChecked(false);
+    if (!Menu->PopUp(test.Button, record.Filter.ActionExtInfo))
+        return;
     int bits = Menu->Bits();
     if (test.Kind == kIllegalSenderTest)
         bits &= ~kToSender;

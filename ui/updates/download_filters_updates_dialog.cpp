@@ -56,7 +56,10 @@ void TfrmDownloadFiltersUpdates::btnStartClick()
     Form->btnStart->setText(QStringLiteral("关闭(&C)"));
     Form->btnStart->setEnabled(true);
     Form->btnStart->setFocus();
-    QMessageBox::information(this, AppTitle(), NamedText("UpdateFiltersDone"));
+    if (outcome == TFiltersUpdateRun::TOutcome::Completed)
+        QMessageBox::information(this, AppTitle(), NamedText("UpdateFiltersDone"));
+    else
+        QMessageBox::warning(this, AppTitle(), NamedText("UpdateFiltersFailed"));
 }
 
 void TfrmDownloadFiltersUpdates::btnCancelClick()

@@ -4,11 +4,11 @@
 #include "app/app_info.h"
 #include "app/utilities.h"
 #include "platform/shell_open.h"
+#include "ui/common/date_text.h"
 #include "ui/common/qt_text.h"
 #include "updates/update_info_files.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QUrl>
 
 namespace {
@@ -42,7 +42,7 @@ TfrmHasNewVersionPrompt::TfrmHasNewVersionPrompt(const TSoftUpdatesInfoFile& inf
     Form->lblLatestVersion->setText(ToQString(VersionText(latest.Major, latest.Minor, latest.Release)));
     int year, month, day;
     DecodeDate(info.ReleaseDate(), year, month, day);
-    Form->lblReleaseDate->setText(QLocale::system().toString(QDate(year, month, day), QLocale::ShortFormat));
+    Form->lblReleaseDate->setText(DateText(QDate(year, month, day)));
     const TAppInfo& app = AppInfo();
     Form->lblCurrentVersion->setText(ToQString(VersionText(app.VersionMajor, app.VersionMinor, app.VersionRelease)));
     Form->mmReleaseNotes->setPlainText(ToQString(info.ReleaseNotes()));

@@ -2,6 +2,9 @@
 
 #include "app/app_info.h"
 #include "app/string_table.h"
+#include "checking/ras_manager.h"
+#include "storage/default_account_properties_file.h"
+#include "storage/default_account_properties_record.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/qt_text.h"
 #include "ui/updates/download_filters_updates_dialog.h"
@@ -23,6 +26,35 @@ private:
     bool& Flag;
 };
 
+// Dials by the default account properties when they ask for it and no connection is
+// up; hangs up at the end when it dialled and they say so.
+class TDialForUpdate {
+public:
+    explicit TDialForUpdate(bool dial)
+    {
+        TRASManager& ras = TRASManager::Instance();
+        if (!dial || !ras.IsAvailable() || ras.IsConnected())
+            return;
+        TDefaultAccountPropertiesFile file;
+        TDefaultAccountPropertiesRecord defaults;
+        file.ReadRecord(defaults);
+        if (file.Stream.Good() && defaults.IsValid()) {
+            TBusyCursor busy;
+            ras.DialForSettings(defaults.General, true, HangUp);
+        }
+    }
+    ~TDialForUpdate()
+    {
+        if (HangUp)
+            TRASManager::Instance().HangUp();
+    }
+    TDialForUpdate(const TDialForUpdate&) = delete;
+    TDialForUpdate& operator=(const TDialForUpdate&) = delete;
+
+private:
+    bool HangUp = false;
+};
+
 bool Check(TUpdateCheckResults& results)
 {
     TBusyCursor busy;
@@ -37,6 +69,7 @@ void TUpdateCommands::SoftwareUpdate(const TUpdateCheckResults* checked)
         return;
     TGuard guard(InSoftware);
     const bool fromMenu = checked == nullptr;
+    const TDialForUpdate dial(fromMenu);
     TUpdateCheckResults results;
     if (checked)
         results = *checked;
@@ -64,12 +97,13 @@ void TUpdateCommands::SoftwareUpdate(const TUpdateCheckResults* checked)
     TfrmHasNewVersionPrompt(info, &Owner).exec();
 }
 
-void TUpdateCommands::FilterUpdate(const TUpdateCheckResults* checked)
+void TUpdateCommands::FilterUpdate(const TUpdateCheckResults* checked, const std::function<bool()>& mayUpdate)
 {
     if (InFilters)
         return;
     TGuard guard(InFilters);
     const bool fromMenu = checked == nullptr;
+    const TDialForUpdate dial(fromMenu);
     TUpdateCheckResults results;
     if (checked)
         results = *checked;
@@ -83,6 +117,8 @@ void TUpdateCommands::FilterUpdate(const TUpdateCheckResults* checked)
         return;
     }
     if (results.FiltersAvailable || results.NewModule) {
+        if (!mayUpdate())
+            return;
         TfrmDownloadFiltersUpdates(results.NewModule, results.NextUpdateNumber, results.LatestFiltersVersion,
                                    results.FiltersAvailable, &Owner)
             .exec();
