@@ -8,10 +8,12 @@
 #include "storage/accounts_file.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/help.h"
+#include "ui/common/learn_worker.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 #include "ui/import/import_friends_wizard.h"
 #include "ui/main/exit_file_work.h"
+#include "ui/main/learned_filter_panel.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/message_actions.h"
 #include "ui/main/message_list_model.h"
@@ -86,6 +88,8 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Form->stsbrMain->addWidget(CountsPanel);
     Form->stsbrMain->addWidget(NextCheckPanel);
     Form->stsbrMain->addWidget(OperationPanel, 1);
+    LearnedPanel = new TLearnedFilterPanel(this);
+    Form->stsbrMain->addWidget(LearnedPanel);
 
     Commands = new TMainActions(*this, *Form->tlbrMain);
     MessageViews = new TMessageViews(*Form->tvwAccountView, *folders, *Form->lvwMessageView, *Model, this);
@@ -148,6 +152,8 @@ TfrmMain::~TfrmMain()
 {
     // Threads may still call in while they stop; the views must outlive them.
     Checks.reset();
+    // A mark's learning ends in the home it began in.
+    TLearnWorker::Instance().WaitForDone();
 }
 
 void TfrmMain::BuildAccounts()

@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "checking/check_accounts.h"
+#include "ui/main/learned_filter_panel.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/message_views.h"
 #include "ui/main/schedule_timer.h"
@@ -39,6 +40,7 @@ void TfrmMain::ApplySettings(bool inboxRecentChanged, bool killedRecentChanged)
     }
     ScheduleTimer->Reevaluate();
     UpdateNextCheckPanel();
+    LearnedPanel->Refresh();
     TrayIcon->ShowIdle(CheckRunning(), Scheduled());
     ApplyFontSize();
     ApplyViewSettings();
