@@ -2,6 +2,7 @@
 // message as spam), the status bar counts down to the minimum, the options page learns
 // from a folder and forgets, and the first-use wizard learns Thunderbird's Junk and Inbox.
 #include "app/settings.h"
+#include "checking/check_accounts.h"
 #include "checking/message_reader.h"
 #include "filtering/learned_features.h"
 #include "filtering/learned_filter.h"
