@@ -20,6 +20,7 @@ std::string DefaultAccountPropertiesFilePath() { return DataFilePath(kDefaultAcc
 std::string FiltersFilePath() { return DataFilePath(kFiltersFileName); }
 std::string CountriesFilePath() { return DataFilePath(kCountriesFileName); }
 std::string SettingsFilePath() { return DataFilePath(kSettingsFileName); }
+std::string LearnedFilterFilePath() { return DataFilePath(kLearnedFilterFileName); }
 
 std::string InboxFilePath(int accountId)
 {

@@ -21,6 +21,7 @@ inline constexpr char kFriendsBackupFileName[] = "Friends.bak";
 inline constexpr char kCountriesFileName[] = "Countries.dat";
 inline constexpr char kHtmlFormatFileName[] = "HtmlFormatMail.txt";
 inline constexpr char kSettingsFileName[] = "Quorvix.ini";
+inline constexpr char kLearnedFilterFileName[] = "Learned.dat";
 // The registry in the .reg export format, read by the importers.
 inline constexpr char kRegistryFileName[] = "Registry.reg";
 inline constexpr char kTemplateExtension[] = ".txt";
@@ -48,6 +49,7 @@ std::string DefaultAccountPropertiesFilePath();
 std::string FiltersFilePath();
 std::string CountriesFilePath();
 std::string SettingsFilePath();
+std::string LearnedFilterFilePath();
 std::string InboxFilePath(int accountId);
 std::string UidlFilePath(int accountId);
 std::string TroubleShootingLogPath();

@@ -93,6 +93,12 @@ QX_KEY(Int, "Filtering", DefaultComplainToActionExtInfo, 12)
 QX_KEY(Int, "Filtering", DefaultSendErrorMessageToActionExtInfo, 2)
 QX_READ_ONLY_KEY(Int, "Filtering", DefaultLookInConditionExtInfo, 164)
 
+QX_KEY(Bool, "LearnedFilter", LearnedFilterActive, true)
+QX_KEY(Int, "LearnedFilter", LearnedSuspiciousPercent, 50)
+QX_KEY(Int, "LearnedFilter", LearnedSpamPercent, 90)
+QX_KEY(Int, "LearnedFilter", LearnedKillPercent, 99)
+QX_KEY(Bool, "LearnedFilter", LearnedFilterKill, false)
+
 QX_KEY(Bool, "Messages", AutoMarkAsRead, true)
 QX_KEY(Int, "Messages", AutoMarkAsReadAfterSeconds, 5)
 QX_KEY(Bool, "Messages", SaveACopyOfKilledMessages, true)

@@ -34,3 +34,11 @@ void LogUnexpectedError(const TExceptionSender& sender, const std::string& descr
     TTroubleShootingLog log;
     log.WriteException(sender, description, checking);
 }
+
+void LogTroubleLine(const std::string& text)
+{
+    if (!TSettings().TroubleShootingLogToFile())
+        return;
+    TTroubleShootingLog log;
+    log.WriteLine(text, true);
+}

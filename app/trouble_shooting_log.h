@@ -23,3 +23,5 @@ public:
 // Writes the entry when the setting TroubleShootingLogToFile allows it; the file is
 // open only while the entry is written.
 void LogUnexpectedError(const TExceptionSender& sender, const std::string& description, bool checking);
+// One dated line about a data file the program could not use and went on without.
+void LogTroubleLine(const std::string& text);

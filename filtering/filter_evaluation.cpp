@@ -9,6 +9,7 @@
 #include "filtering/filter_codes.h"
 #include "filtering/filters_file.h"
 #include "filtering/header_analysis.h"
+#include "filtering/learned_features.h"
 #include "platform/mbcs.h"
 #include "storage/message_record.h"
 
@@ -42,6 +43,9 @@ TFilterSettings ReadFilterSettings()
                          && TComplaintsFile::DescriptionOf(settings.DefaultComplainToUserMessageFilePathName()).empty()
                          && TComplaintsFile::DescriptionOf(settings.DefaultComplainToAdminMessageFilePathName()).empty();
     snapshot.NeverSend = snapshot.NeverKill || settings.NeverAutoSendErrorMessageAndComplain() || noTemplate;
+    snapshot.Learned = ReadLearnedSettings();
+    if (snapshot.Learned.Active)
+        snapshot.LearnedModel = CurrentLearnedModel();
     return snapshot;
 }
 
@@ -57,6 +61,16 @@ TFilterOutcome Conclude(TFilterOutcome outcome, TMessageRecord& message, const T
         if (IsCountryBlocked(settings.BlockedCountries, received.CountryCodes, reason)) {
             outcome.Result = static_cast<std::uint8_t>(settings.CountryAction);
             outcome.Reason = reason;
+            outcome.RecordPosition = 0;
+        }
+    }
+    // The learned filter speaks only where nothing else did, and only once it knows enough.
+    if (outcome.Result == kNoMatch && settings.LearnedModel && settings.LearnedModel->Ready()) {
+        const double probability = settings.LearnedModel->Probability(LearnedFeatures(message));
+        const std::uint8_t action = LearnedAction(probability, settings.Learned);
+        if (action != kNoMatch) {
+            outcome.Result = action;
+            outcome.Reason = LearnedReason(probability);
             outcome.RecordPosition = 0;
         }
     }

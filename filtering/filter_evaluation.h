@@ -1,6 +1,9 @@
 #pragma once
+#include "filtering/learned_filter.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TCompiledFilters;
@@ -41,6 +44,10 @@ struct TFilterSettings {
     bool NeverKill = false;
     // Also set by never-kill, and when no standard template could be loaded.
     bool NeverSend = false;
+    // The learned filter, asked about a message nothing else decided; none when it is
+    // switched off.
+    TLearnedSettings Learned;
+    std::shared_ptr<const TLearnedModel> LearnedModel;
 };
 
 // Reads the snapshot from the settings file, the countries file (left unwritten when
@@ -48,7 +55,8 @@ struct TFilterSettings {
 TFilterSettings ReadFilterSettings();
 
 // Classifies one message: the filters file's evaluation (with the rule module), the
-// country test, then never-send and never-kill. Sets the message's rule description to
+// country test, the learned filter once it has learned enough, then never-send and
+// never-kill. Sets the message's rule description to
 // the reason; nothing else is written, hit counts are the caller's. accountAddress is
 // the address of the account the message came to, empty when there is none.
 // Safe on several threads at once when each passes its own filters file.

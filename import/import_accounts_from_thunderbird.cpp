@@ -40,15 +40,13 @@ fs::path DefaultFolder()
 
 } // namespace
 
-int TImportAccountsFromThunderbird::Collect(const std::string& source, std::vector<TAccountRecord>& accounts,
-                                            bool& passwordsIncluded)
+std::vector<std::string> ThunderbirdProfileFolders(const std::string& source)
 {
-    accounts.clear();
-    passwordsIncluded = false;
+    std::vector<std::string> folders;
     fs::path folder = source.empty() ? DefaultFolder() : fs::path(source);
     CSimpleIniA profiles;
     if (profiles.LoadFile((folder / "profiles.ini").c_str()) < 0)
-        return 0;
+        return folders;
     // Profile0, Profile1, ... up to the first number missing, as Thunderbird reads them.
     for (int n = 0;; ++n) {
         const std::string section = "Profile" + std::to_string(n);
@@ -56,8 +54,18 @@ int TImportAccountsFromThunderbird::Collect(const std::string& source, std::vect
         if (!path)
             break;
         bool relative = std::string(profiles.GetValue(section.c_str(), "IsRelative", "")) == "1";
-        CollectProfile(TMozillaPrefs(((relative ? folder / path : fs::path(path)) / "prefs.js").string()), accounts);
+        folders.push_back((relative ? folder / path : fs::path(path)).string());
     }
+    return folders;
+}
+
+int TImportAccountsFromThunderbird::Collect(const std::string& source, std::vector<TAccountRecord>& accounts,
+                                            bool& passwordsIncluded)
+{
+    accounts.clear();
+    passwordsIncluded = false;
+    for (const std::string& profile : ThunderbirdProfileFolders(source))
+        CollectProfile(TMozillaPrefs((fs::path(profile) / "prefs.js").string()), accounts);
     return static_cast<int>(accounts.size());
 }
 

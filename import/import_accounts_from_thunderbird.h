@@ -20,3 +20,7 @@ private:
     bool ReadAccount(const TMozillaPrefs& prefs, const std::string& key, TAccountRecord& account);
     void ReadSmtpServer(const TMozillaPrefs& prefs, const std::string& key, TAccountRecord& account);
 };
+
+// The folders of the profiles that profiles.ini in source lists (empty: ~/.thunderbird),
+// in its order.
+std::vector<std::string> ThunderbirdProfileFolders(const std::string& source);

@@ -13,13 +13,14 @@
 #include "ui/common/qt_text.h"
 #include "ui/import/account_import_list.h"
 #include "ui/import/import_friends_wizard.h"
+#include "ui/import/learn_mail_page.h"
 #include "ui_first_use_wizard.h"
 
 #include <QMessageBox>
 
 namespace {
 
-enum { kWelcomePage, kMailProgramPage, kAccountPage, kAddressPage, kFinishPage };
+enum { kWelcomePage, kMailProgramPage, kAccountPage, kAddressPage, kLearnPage, kFinishPage };
 
 } // namespace
 
@@ -39,6 +40,9 @@ TfrmFirstUseWizard::TfrmFirstUseWizard(QWidget* parent, bool firstRun)
     Form->btnCancel->setEnabled(!firstRun);
     connect(Form->btnNext, &QPushButton::clicked, this, &TfrmFirstUseWizard::btnNextClick);
     connect(Form->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    LearnPage = new TfraLearnMailPage;
+    Form->pgsWizard->insertWidget(kLearnPage, LearnPage);
+    connect(LearnPage, &TfraLearnMailPage::LearningDone, this, [this] { Form->btnNext->setEnabled(true); });
     Form->pgsWizard->setCurrentIndex(kWelcomePage);
 }
 
@@ -58,6 +62,11 @@ void TfrmFirstUseWizard::btnNextClick()
     const int page = Form->pgsWizard->currentIndex();
     if (page == kFinishPage) {
         accept();
+        return;
+    }
+    // The learning page waits for its learning before the summary.
+    if (page == kLearnPage && !LearnPage->Done() && LearnPage->Start()) {
+        Form->btnNext->setEnabled(false);
         return;
     }
     DoPage(page);
@@ -97,6 +106,8 @@ bool TfrmFirstUseWizard::PreparePage(int page)
         return PrepareAccounts();
     case kAddressPage:
         return PrepareAddresses();
+    case kLearnPage:
+        return LearnPage->Prepare();
     default:
         return true;
     }

@@ -9,13 +9,14 @@
 
 class TImportAccounts;
 class TMailProgramSearch;
+class TfraLearnMailPage;
 namespace Ui {
 class TfrmFirstUseWizard;
 }
 
 // Leads a new user through the first start: the mail programs found on the system,
 // the accounts another mail client keeps (or the add-account dialog when there are
-// none), friend addresses, then a summary. Only forward: each press of the forward
+// none), friend addresses, learning from Thunderbird's mail, then a summary. Only forward: each press of the forward
 // button carries out the page shown and prepares the next one, passing over a page
 // with nothing to show. Also run again from the Help menu.
 class TfrmFirstUseWizard : public QDialog {
@@ -51,6 +52,8 @@ private:
     void ImportOtherAddresses();
 
     std::unique_ptr<Ui::TfrmFirstUseWizard> Form;
+    // Offers to teach the learned filter from Thunderbird's mail, before the summary.
+    TfraLearnMailPage* LearnPage;
     std::unique_ptr<TMailProgramSearch> Search;
     bool DefaultOffered = false;
     std::unique_ptr<TImportAccounts> Importer;

@@ -8,11 +8,13 @@
 #include "storage/accounts_file.h"
 #include "ui/common/busy_cursor.h"
 #include "ui/common/help.h"
+#include "ui/common/learn_worker.h"
 #include "ui/common/pictures.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/window_helpers.h"
 #include "ui/import/import_friends_wizard.h"
 #include "ui/main/exit_file_work.h"
+#include "ui/main/learned_filter_panel.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/message_actions.h"
 #include "ui/main/message_list_model.h"
@@ -88,6 +90,8 @@ TfrmMain::TfrmMain() : Form(std::make_unique<Ui::TfrmMain>())
     Form->stsbrMain->addWidget(CountsPanel);
     Form->stsbrMain->addWidget(NextCheckPanel);
     Form->stsbrMain->addWidget(OperationPanel, 1);
+    LearnedPanel = new TLearnedFilterPanel(this);
+    Form->stsbrMain->addWidget(LearnedPanel);
 
     Commands = new TMainActions(*this, *Form->tlbrMain);
     MessageViews = new TMessageViews(*Form->tvwAccountView, *folders, *Form->lvwMessageView, *Model, this);
@@ -152,6 +156,8 @@ TfrmMain::~TfrmMain()
     // may start a check meanwhile.
     ScheduleTimer->Stop();
     Checks.reset();
+    // A mark's learning ends in the home it began in.
+    TLearnWorker::Instance().WaitForDone();
 }
 
 void TfrmMain::BuildAccounts()

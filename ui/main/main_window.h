@@ -12,6 +12,7 @@
 
 class QLabel;
 class TCheckAccounts;
+class TLearnedFilterPanel;
 class TSettings;
 class TMainActions;
 class TMessageActions;
@@ -186,6 +187,7 @@ private:
     QLabel* CountsPanel;
     QLabel* NextCheckPanel;
     QLabel* OperationPanel;
+    TLearnedFilterPanel* LearnedPanel;
     int MaxThreads = 10;
     // Sort direction per column, as last used.
     std::array<bool, 9> Descending{};

@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "checking/check_accounts.h"
+#include "ui/main/learned_filter_panel.h"
 #include "ui/main/main_actions.h"
 #include "ui/main/message_views.h"
 #include "ui/main/schedule_timer.h"
@@ -38,6 +39,7 @@ void TfrmMain::ApplySettings(bool inboxRecentChanged, bool killedRecentChanged)
         MessageViews->Accounts().SetMaxOpen(settings.MaxOpenedInboxFileCount());
     }
     ReevaluateTimer();
+    LearnedPanel->Refresh();
     ApplyFontSize();
     ApplyViewSettings();
     ApplyPaneHeights();

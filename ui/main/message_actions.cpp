@@ -9,6 +9,7 @@
 #include "ui/common/window_helpers.h"
 #include "ui/main/account_tree.h"
 #include "ui/main/apply_filter_context.h"
+#include "ui/main/mark_teacher.h"
 #include "ui/main/message_list_model.h"
 #include "ui/main/message_views.h"
 #include "ui/rules/add_filter_wizard.h"
@@ -93,8 +94,14 @@ TMessageActions::TMessageActions(QMenuBar& bar, QAction* before, QTreeView& list
         SetRead(rows, true);
     });
     connect(MarkAsSuspicious, &QAction::triggered, this, [this] { SetMark(SelectedRows(), kSuspiciousFlag); });
-    connect(MarkAsSpam, &QAction::triggered, this, [this] { SetMark(SelectedRows(), kSpamFlag); });
-    connect(MarkAsNormal, &QAction::triggered, this, [this] { SetMark(SelectedRows(), 0); });
+    connect(MarkAsSpam, &QAction::triggered, this, [this] {
+        TeachFromRows(Views, Model, SelectedRows(), true);
+        SetMark(SelectedRows(), kSpamFlag);
+    });
+    connect(MarkAsNormal, &QAction::triggered, this, [this] {
+        TeachFromRows(Views, Model, SelectedRows(), false);
+        SetMark(SelectedRows(), 0);
+    });
     connect(MarkAllAsNormal, &QAction::triggered, this, [this] {
         std::vector<int> rows(Model.rowCount());
         std::iota(rows.begin(), rows.end(), 0);
@@ -179,6 +186,9 @@ void TMessageActions::DeleteSelected(bool undelete)
     std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
+    const TNodeKind kind = Tree.SelectedKind();
+    if (undelete && (kind == kKilledNode || kind == kKilledRecentNode || kind == kKilledUnreadNode))
+        TeachFromRows(Views, Model, rows, false);
     // Last to first, so that the rows still to visit keep their places.
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         if (undelete)
@@ -195,6 +205,7 @@ void TMessageActions::DeleteSelected(bool undelete)
 
 void TMessageActions::KillRows(const std::vector<int>& rows)
 {
+    TeachFromRows(Views, Model, rows, true);
     std::map<std::int32_t, TCheckAccountParas> requests;
     for (int row : rows) {
         const TMessageRow& shown = Model.Row(row);

@@ -11,6 +11,7 @@
 #include "ui/options/options_connection_page.h"
 #include "ui/options/options_display_page.h"
 #include "ui/options/options_general_page.h"
+#include "ui/options/options_learned_filter_page.h"
 #include "ui/options/options_maintenance_page.h"
 #include "ui/options/options_messages_page.h"
 #include "ui/options/options_proxy_page.h"
@@ -39,7 +40,7 @@ TfrmOptions::TfrmOptions(QWidget* parent, bool rulesPage)
         {rules, "邮件规则"},                    {Messages, "邮件"},
         {new TfraOptionsComplaints, "投诉"},    {new TfraOptionsConnection, "连接"},
         {new TfraOptionsProxy, "代理服务器"},   {new TfraOptionsMaintenance, "维护"},
-        {new TfraOptionsAdvanced, "高级"},
+        {new TfraOptionsLearnedFilter, "学习过滤"}, {new TfraOptionsAdvanced, "高级"},
     };
     const TSettings settings;
     for (const auto& [page, title] : pages) {

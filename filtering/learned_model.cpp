@@ -1,0 +1,216 @@
+#include "filtering/learned_model.h"
+
+#include "filtering/learned_features.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'X', 'L', 'E', 'A', 'R', 'N'};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 32;
+// The digest table is bounded: past this the oldest eighth is forgotten (their
+// weights stay; only a later relearn of them counts again).
+constexpr std::size_t kMaxDigests = 1u << 18;
+
+// Robinson's estimate: the strength of the prior and its value for a feature seen
+// little; only features at least this far from neutral take part.
+constexpr double kPriorStrength = 0.0178;
+constexpr double kPriorValue = 0.52;
+constexpr double kMinDeviation = 0.375;
+
+// The probability that a chi-square value x with 2n degrees of freedom is exceeded;
+// summed in logarithms, so that the many features of a long message do not underflow.
+double ChiSquareTail(double x, std::size_t n)
+{
+    const double m = x / 2.0;
+    if (m <= 0)
+        return 1.0;
+    const double logM = std::log(m);
+    double logTerm = -m;
+    double logSum = logTerm;
+    for (std::size_t i = 1; i < n; ++i) {
+        logTerm += logM - std::log(static_cast<double>(i));
+        const double high = std::max(logSum, logTerm);
+        logSum = high + std::log(std::exp(logSum - high) + std::exp(logTerm - high));
+    }
+    return std::min(std::exp(logSum), 1.0);
+}
+
+std::uint64_t Fnv64(std::string_view bytes)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+template <typename T> void Put(std::string& out, T value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+template <typename T> T Get(std::string_view bytes, std::size_t at)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof(T));
+    return value;
+}
+
+} // namespace
+
+TLearnedModel::TLearnedModel() : Counts(std::size_t{kLearnedFeatureSlots} * 2, 0) {}
+
+double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) const
+{
+    const double spamTotal = std::max<std::uint32_t>(Spam, 1);
+    const double hamTotal = std::max<std::uint32_t>(Ham, 1);
+    double logHam = 0;  // sum of ln f
+    double logSpam = 0; // sum of ln (1 - f)
+    std::size_t used = 0;
+    for (std::uint32_t f : features) {
+        const double s = Counts[2 * std::size_t{f}];
+        const double h = Counts[2 * std::size_t{f} + 1];
+        const double n = s + h;
+        if (n == 0)
+            continue;
+        const double spamRate = std::min(s / spamTotal, 1.0);
+        const double hamRate = std::min(h / hamTotal, 1.0);
+        const double p = spamRate / (spamRate + hamRate);
+        const double estimate = (kPriorStrength * kPriorValue + n * p) / (kPriorStrength + n);
+        if (std::fabs(estimate - 0.5) < kMinDeviation)
+            continue;
+        const double clamped = std::clamp(estimate, 1e-6, 1 - 1e-6);
+        logHam += std::log(clamped);
+        logSpam += std::log(1 - clamped);
+        ++used;
+    }
+    if (used == 0)
+        return 0.5;
+    const double hamness = ChiSquareTail(-2 * logHam, used);
+    const double spamness = ChiSquareTail(-2 * logSpam, used);
+    return (1 + hamness - spamness) / 2;
+}
+
+void TLearnedModel::Count(const std::vector<std::uint32_t>& features, bool spam, int step)
+{
+    const std::size_t column = spam ? 0 : 1;
+    for (std::uint32_t f : features) {
+        std::uint16_t& count = Counts[2 * std::size_t{f} + column];
+        if (step > 0 && count < 0xFFFF)
+            ++count;
+        else if (step < 0 && count > 0)
+            --count;
+    }
+}
+
+void TLearnedModel::BuildIndex()
+{
+    Index.clear();
+    Index.reserve(Digests.size() * 2);
+    for (std::size_t i = 0; i < Digests.size(); ++i)
+        Index[Digests[i] & ~1ull] = i;
+    Indexed = true;
+}
+
+void TLearnedModel::Remember(std::uint64_t key)
+{
+    if (Digests.size() >= kMaxDigests) {
+        Digests.erase(Digests.begin(), Digests.begin() + static_cast<std::ptrdiff_t>(kMaxDigests / 8));
+        BuildIndex();
+    }
+    Index[key & ~1ull] = Digests.size();
+    Digests.push_back(key);
+}
+
+TLearnedModel::TLearnResult TLearnedModel::Learn(const std::vector<std::uint32_t>& features, std::uint64_t digest,
+                                                 bool spam)
+{
+    if (!Indexed)
+        BuildIndex();
+    const std::uint64_t key = (digest & ~1ull) | (spam ? 1u : 0u);
+    auto found = Index.find(key & ~1ull);
+    TLearnResult result = TLearnResult::Learned;
+    if (found != Index.end()) {
+        std::uint64_t& stored = Digests[found->second];
+        if (stored == key)
+            return TLearnResult::Known;
+        // A corrected mark: the old class gives the message back.
+        const bool wasSpam = (stored & 1u) != 0;
+        (wasSpam ? Spam : Ham) -= 1;
+        Count(features, wasSpam, -1);
+        stored = key;
+        result = TLearnResult::Moved;
+    } else {
+        Remember(key);
+    }
+    (spam ? Spam : Ham) += 1;
+    Count(features, spam, 1);
+    return result;
+}
+
+std::size_t TLearnedModel::FeatureCount() const
+{
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < Counts.size(); i += 2)
+        used += Counts[i] != 0 || Counts[i + 1] != 0;
+    return used;
+}
+
+void TLearnedModel::DropDigests()
+{
+    std::vector<std::uint64_t>().swap(Digests);
+    Index.clear();
+    Indexed = false;
+}
+
+std::string TLearnedModel::Serialize() const
+{
+    std::string out;
+    out.reserve(kHeaderSize + Counts.size() * 2 + Digests.size() * 8 + 8);
+    out.append(kMagic, sizeof(kMagic));
+    Put(out, kVersion);
+    Put(out, Spam);
+    Put(out, Ham);
+    Put(out, kLearnedFeatureSlots);
+    Put(out, static_cast<std::uint32_t>(Digests.size()));
+    Put(out, std::uint32_t{0});
+    out.append(reinterpret_cast<const char*>(Counts.data()), Counts.size() * sizeof(std::uint16_t));
+    for (std::uint64_t d : Digests)
+        Put(out, d);
+    Put(out, Fnv64(out));
+    return out;
+}
+
+bool TLearnedModel::Parse(std::string_view bytes, TLearnedModel& model, bool withDigests)
+{
+    if (bytes.size() < kHeaderSize + 8 || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0
+        || Get<std::uint32_t>(bytes, 8) != kVersion || Get<std::uint32_t>(bytes, 20) != kLearnedFeatureSlots)
+        return false;
+    const std::uint64_t digests = Get<std::uint32_t>(bytes, 24);
+    if (digests > kMaxDigests
+        || bytes.size() != kHeaderSize + std::uint64_t{kLearnedFeatureSlots} * 4 + digests * 8 + 8)
+        return false;
+    const std::size_t end = bytes.size() - 8;
+    if (Get<std::uint64_t>(bytes, end) != Fnv64(bytes.substr(0, end)))
+        return false;
+    model.Spam = Get<std::uint32_t>(bytes, 12);
+    model.Ham = Get<std::uint32_t>(bytes, 16);
+    model.Counts.resize(std::size_t{kLearnedFeatureSlots} * 2);
+    std::memcpy(model.Counts.data(), bytes.data() + kHeaderSize, std::size_t{kLearnedFeatureSlots} * 4);
+    model.Digests.clear();
+    model.Index.clear();
+    model.Indexed = false;
+    if (withDigests) {
+        model.Digests.resize(digests);
+        std::memcpy(model.Digests.data(), bytes.data() + kHeaderSize + std::size_t{kLearnedFeatureSlots} * 4,
+                    digests * 8);
+    }
+    return true;
+}
