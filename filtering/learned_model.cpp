@@ -20,10 +20,12 @@ constexpr std::size_t kMaxDigests = 1u << 18;
 // common words do not drown the telling ones.
 constexpr double kPriorStrength = 0.0178;
 constexpr double kPriorValue = 0.52;
-constexpr double kMinDeviation = 0.375;
-// Fitted on labelled mail: the good messages that look most like spam stay below 99 %,
-// and nearly all spam reaches 60 %.
-constexpr double kLogOddsScale = 5;
+constexpr double kMinDeviation = 0.46;
+// The sum is divided by the number of telling features to this power and by the scale;
+// fitted on labelled mail, so that the good messages that look most like spam stay below
+// 99 % and nearly all spam reaches 60 %.
+constexpr double kLengthPower = 0.8;
+constexpr double kLogOddsScale = 1.2;
 
 std::uint64_t Fnv64(std::string_view bytes)
 {
@@ -58,9 +60,9 @@ double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) co
     const double spamTotal = std::max<std::uint32_t>(Spam, 1);
     const double hamTotal = std::max<std::uint32_t>(Ham, 1);
     // The features' log-odds add up: unlike a chi-square combination, strong spam and
-    // strong good evidence outweigh each other instead of cancelling to undecided. The
-    // sum is divided by the root of the number of telling features, so that a long
-    // message is not sure of itself for its length alone.
+    // strong good evidence outweigh each other instead of cancelling to undecided. Divided
+    // by (nearly) the number of telling features, so that a long message is not sure of
+    // itself for its length alone.
     double logOdds = 0;
     std::size_t used = 0;
     for (std::uint32_t f : features) {
@@ -81,7 +83,7 @@ double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) co
     }
     if (used == 0)
         return 0.5;
-    return 1 / (1 + std::exp(-logOdds / std::sqrt(static_cast<double>(used)) / kLogOddsScale));
+    return 1 / (1 + std::exp(-logOdds / std::pow(static_cast<double>(used), kLengthPower) / kLogOddsScale));
 }
 
 void TLearnedModel::Count(const std::vector<std::uint32_t>& features, bool spam, int step)
