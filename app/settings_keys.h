@@ -95,7 +95,7 @@ QX_READ_ONLY_KEY(Int, "Filtering", DefaultLookInConditionExtInfo, 164)
 
 QX_KEY(Bool, "LearnedFilter", LearnedFilterActive, true)
 QX_KEY(Int, "LearnedFilter", LearnedSuspiciousPercent, 50)
-QX_KEY(Int, "LearnedFilter", LearnedSpamPercent, 90)
+QX_KEY(Int, "LearnedFilter", LearnedSpamPercent, 60)
 QX_KEY(Int, "LearnedFilter", LearnedKillPercent, 99)
 QX_KEY(Bool, "LearnedFilter", LearnedFilterKill, false)
 

@@ -13,7 +13,7 @@ class TMessageRecord;
 struct TLearnedSettings {
     bool Active = true;
     int SuspiciousPercent = 50;
-    int SpamPercent = 90;
+    int SpamPercent = 60;
     int KillPercent = 99;
     // Killing is the user's choice, off until switched on.
     bool Kill = false;

@@ -16,28 +16,16 @@ constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kMaxDigests = 1u << 18;
 
 // Robinson's estimate: the strength of the prior and its value for a feature seen
-// little; only features at least this far from neutral take part.
+// little; only features at least this far from neutral take part, so that the many
+// common words do not drown the telling ones.
 constexpr double kPriorStrength = 0.0178;
 constexpr double kPriorValue = 0.52;
-constexpr double kMinDeviation = 0.375;
-
-// The probability that a chi-square value x with 2n degrees of freedom is exceeded;
-// summed in logarithms, so that the many features of a long message do not underflow.
-double ChiSquareTail(double x, std::size_t n)
-{
-    const double m = x / 2.0;
-    if (m <= 0)
-        return 1.0;
-    const double logM = std::log(m);
-    double logTerm = -m;
-    double logSum = logTerm;
-    for (std::size_t i = 1; i < n; ++i) {
-        logTerm += logM - std::log(static_cast<double>(i));
-        const double high = std::max(logSum, logTerm);
-        logSum = high + std::log(std::exp(logSum - high) + std::exp(logTerm - high));
-    }
-    return std::min(std::exp(logSum), 1.0);
-}
+constexpr double kMinDeviation = 0.46;
+// The sum is divided by the number of telling features to this power and by the scale;
+// fitted on labelled mail, so that the good messages that look most like spam stay below
+// 99 % and nearly all spam reaches 60 %.
+constexpr double kLengthPower = 0.8;
+constexpr double kLogOddsScale = 1.2;
 
 std::uint64_t Fnv64(std::string_view bytes)
 {
@@ -71,8 +59,11 @@ double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) co
 {
     const double spamTotal = std::max<std::uint32_t>(Spam, 1);
     const double hamTotal = std::max<std::uint32_t>(Ham, 1);
-    double logHam = 0;  // sum of ln f
-    double logSpam = 0; // sum of ln (1 - f)
+    // The features' log-odds add up: unlike a chi-square combination, strong spam and
+    // strong good evidence outweigh each other instead of cancelling to undecided. Divided
+    // by (nearly) the number of telling features, so that a long message is not sure of
+    // itself for its length alone.
+    double logOdds = 0;
     std::size_t used = 0;
     for (std::uint32_t f : features) {
         const double s = Counts[2 * std::size_t{f}];
@@ -87,15 +78,12 @@ double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) co
         if (std::fabs(estimate - 0.5) < kMinDeviation)
             continue;
         const double clamped = std::clamp(estimate, 1e-6, 1 - 1e-6);
-        logHam += std::log(clamped);
-        logSpam += std::log(1 - clamped);
+        logOdds += std::log(clamped / (1 - clamped));
         ++used;
     }
     if (used == 0)
         return 0.5;
-    const double hamness = ChiSquareTail(-2 * logHam, used);
-    const double spamness = ChiSquareTail(-2 * logSpam, used);
-    return (1 + hamness - spamness) / 2;
+    return 1 / (1 + std::exp(-logOdds / std::pow(static_cast<double>(used), kLengthPower) / kLogOddsScale));
 }
 
 void TLearnedModel::Count(const std::vector<std::uint32_t>& features, bool spam, int step)

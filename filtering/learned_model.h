@@ -9,8 +9,8 @@
 constexpr std::uint32_t kLearnedMinimum = 20;
 
 // Per hashed feature (LearnedFeatures) the number of spam and good messages learned that
-// had it, combined for a message by Robinson's estimate per feature and Fisher's
-// chi-square over the telling ones; with the digests of the messages it learned and
+// had it, combined for a message by summing the log-odds of Robinson's estimate over the
+// telling features, divided by (nearly) their number, through a logistic; with the digests of the messages it learned and
 // their class. Counting keeps it independent of the order things are learned in (a user
 // teaches a whole Junk folder, then a whole inbox) and lets a corrected mark be unlearned
 // exactly.
