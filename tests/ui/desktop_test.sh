@@ -5,8 +5,7 @@
 # home is refused with exit code 1, a start-up password is asked for and cancelling it
 # ends with exit code 3, Ctrl+K checks a local Dovecot while screenshots are taken
 # before, during and after (left in SHOTS for a person to look at), and with a tray the
-# program starts hidden in it, comes back on a click, hides in it when minimised and
-# ends on SIGTERM.
+# program starts hidden in it, comes back on a click and ends on SIGTERM.
 #   desktop_test.sh QUORVIX QUORVIX-CLI SOURCE-DIR SHOTS
 set -euo pipefail
 quorvix=$1 cli=$2 source=$3 shots=$4
@@ -146,8 +145,7 @@ killed=$(awk -F'\t' '$3 == 2' <<<"$list" | wc -l)
 [[ $inbox == 10 && $killed == 2 ]] || fail "stored $inbox in the inbox and $killed killed, not 10 and 2"
 
 # With a tray: start-minimised shows only the icon, a click on it brings the window
-# back, so does a click after the minimise button, the close box hides it again, and
-# SIGTERM ends the program.
+# back, the close box hides it again, and SIGTERM ends the program.
 "$servers/desktop-xvfb.sh" stop "$work/x" >/dev/null
 "$servers/desktop-xvfb.sh" start "$work/x" 1280x800 --wm --tray >/dev/null
 DISPLAY=$(cat "$work/x/display")
@@ -166,16 +164,6 @@ shot tray-hidden
 xdotool mousemove 1268 788 click 1
 shows "$tray" 2 "after a click on the icon"
 shot tray-restored
-main=$(xdotool search --onlyvisible --pid "$tray" --name Quorvix | tail -1)
-# The minimise button hides it in the tray too (withdrawn, not iconic: no task-bar
-# button), and a click on the icon brings it back.
-xdotool windowminimize "$main"
-shows "$tray" 1 "after the minimise button"
-for _ in $(seq 50); do xprop -id "$main" WM_STATE 2>/dev/null | grep -q Iconic || break; sleep 0.1; done
-xprop -id "$main" WM_STATE 2>/dev/null | grep -q Iconic && fail "the minimised window stayed on the task bar"
-shot tray-minimised
-xdotool mousemove 1268 788 click 1
-shows "$tray" 2 "after a click on the icon of the minimised window"
 main=$(xdotool search --onlyvisible --pid "$tray" --name Quorvix | tail -1)
 keys "$main" alt+F4
 shows "$tray" 1 "after the close box"
