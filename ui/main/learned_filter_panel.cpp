@@ -8,7 +8,7 @@ TLearnedFilterPanel::TLearnedFilterPanel(QWidget* parent) : QLabel(parent)
 {
     setObjectName("LearnedFilterPanel");
     // Its text must not set how narrow the window may be; the tool tip keeps it whole.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(1);
     connect(&TLearnWorker::Instance(), &TLearnWorker::Learned, this, &TLearnedFilterPanel::Refresh);
     Refresh();
 }
