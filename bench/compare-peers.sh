@@ -10,7 +10,9 @@
 #   again BIG         second check of the same home, nothing new | curl UIDL
 # with the peak memory of the quorvix checks. N defaults to 2,000, BIG to 20,000; each figure
 # is the median of RUNS runs (default 3). fetchmail is installed with apt-get when missing.
-#   bench/compare-peers.sh [N [RUNS]]    (or N=... BIG=... RUNS=... in the environment)
+# LEARNED=1 gives every quorvix home a learned filter taught from ../shared/corpus-labeled
+# first, so the checks also pay for its scoring.
+#   bench/compare-peers.sh [N [RUNS]]    (or N=... BIG=... RUNS=... LEARNED=1 in the environment)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 n=${1:-${N:-2000}}
@@ -46,8 +48,21 @@ classify_median() {
 result[classify]=$(classify_median BM_ClassifyCorpus)
 result[grep]=$(classify_median BM_GrepOperandsFloor)
 
+# The model is taught once; each fresh home gets a copy of it.
+learned_model=
+if [ "${LEARNED:-0}" = 1 ]; then
+  labelled=$root/../shared/corpus-labeled
+  [ -d "$labelled/spam" ] && [ -d "$labelled/ham" ] ||
+    { echo "compare-peers: LEARNED=1 needs labelled mail in $labelled" >&2; exit 1; }
+  "$cli" --home "$work/teach" init >/dev/null
+  "$cli" --home "$work/teach" learn spam "$labelled/spam" >/dev/null
+  "$cli" --home "$work/teach" learn ham "$labelled/ham" >/dev/null
+  learned_model=$work/teach/Data/Learned.dat
+fi
+
 run_quorvix() { # MODE: a first check from a fresh home
   bench_home "$work/home" "$1"
+  if [ -n "$learned_model" ]; then cp "$learned_model" "$work/home/Data/"; fi
   bench_measure t m "$cli" --home "$work/home" check
 }
 
@@ -109,7 +124,7 @@ measure "$n" "headers $n" "whole $n" "fetchmail $n" "curl TOP $n" "curl RETR $n"
 bench_messages "$big"
 measure "$big" "headers $big" "again $big" "curl TOP $big" "curl UIDL $big"
 
-printf 'median of %d runs\n\n' "$runs"
+printf 'median of %d runs%s\n\n' "$runs" "${learned_model:+, with a learned filter}"
 printf '%-18s %10s %9s  %s\n' "run" "time (s)" "peak (MB)" "ratio"
 row() { # NAME FLOOR
   local peak=${memory[$1]:-}

@@ -31,35 +31,55 @@ std::uint64_t Fnv(std::uint64_t h, std::string_view bytes)
     return h;
 }
 
+// A prefix's hashes, worked out once for all the features of a text.
+struct TPrefix {
+    explicit TPrefix(std::string_view prefix)
+    {
+        const std::uint64_t h = Fnv(kFnvOffset, prefix);
+        Single = Fnv(h, "\x1f");
+        Pair = Fnv(h, "\x1e");
+    }
+    std::uint64_t Single;
+    std::uint64_t Pair;
+};
+
 class TFeatureSink {
 public:
     explicit TFeatureSink(std::vector<std::uint32_t>& out) : Out(out) {}
 
-    void Add(std::string_view prefix, std::string_view token)
+    void Add(const TPrefix& prefix, std::string_view token) { Put(Fnv(prefix.Single, token)); }
+    void Add(const TPrefix& prefix, std::string_view first, std::string_view second)
     {
-        std::uint64_t h = Fnv(Fnv(kFnvOffset, prefix), "\x1f");
-        h = Fnv(h, token);
-        Out.push_back(static_cast<std::uint32_t>((h ^ (h >> 32)) & (kLearnedFeatureSlots - 1)));
+        Put(Fnv(Fnv(Fnv(prefix.Pair, first), " "), second));
     }
-    void Add(std::string_view prefix, std::string_view first, std::string_view second)
-    {
-        std::uint64_t h = Fnv(Fnv(kFnvOffset, prefix), "\x1e");
-        h = Fnv(Fnv(Fnv(h, first), " "), second);
-        Out.push_back(static_cast<std::uint32_t>((h ^ (h >> 32)) & (kLearnedFeatureSlots - 1)));
-    }
+    void Add(std::string_view prefix, std::string_view token) { Add(TPrefix(prefix), token); }
 
 private:
+    void Put(std::uint64_t h) { Out.push_back(static_cast<std::uint32_t>((h ^ (h >> 32)) & (kLearnedFeatureSlots - 1))); }
+
     std::vector<std::uint32_t>& Out;
 };
 
+// ASCII only, whatever the process's locale: the same message gives the same features.
+bool IsAsciiAlnum(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char AsciiLower(unsigned char c)
+{
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
 bool IsWordByte(unsigned char c)
 {
-    return std::isalnum(c) || c == '$' || c == '\'' || c == '-' || c == '.' || c == '_';
+    return IsAsciiAlnum(c) || c == '$' || c == '\'' || c == '-' || c == '.' || c == '_';
 }
 
 // Words and character pairs of a text; pairs of neighbouring ASCII words with pairs.
-void AddText(TFeatureSink& sink, std::string_view prefix, std::string_view text, bool pairs)
+void AddText(TFeatureSink& sink, std::string_view name, std::string_view text, bool pairs)
 {
+    const TPrefix prefix(name);
     std::string word;
     std::string previous;
     std::string_view lastChar;
@@ -78,8 +98,8 @@ void AddText(TFeatureSink& sink, std::string_view prefix, std::string_view text,
         word.clear();
     };
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = CharLength(text, i);
         const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : CharLength(text, i);
         if (n > 1) {
             endWord();
             previous.clear();
@@ -92,7 +112,7 @@ void AddText(TFeatureSink& sink, std::string_view prefix, std::string_view text,
         } else {
             lastChar = {};
             if (IsWordByte(c) && !(word.empty() && (c == '.' || c == '-' || c == '\'')))
-                word += static_cast<char>(std::tolower(c));
+                word += AsciiLower(c);
             else {
                 endWord();
                 // A line end or sentence mark separates word pairs; blanks do not.
@@ -107,7 +127,7 @@ void AddText(TFeatureSink& sink, std::string_view prefix, std::string_view text,
 
 bool IsHostByte(unsigned char c)
 {
-    return std::isalnum(c) || c == '.' || c == '-';
+    return IsAsciiAlnum(c) || c == '.' || c == '-';
 }
 
 // The host names after "http://", "https://" and "www.", with their last two labels.
@@ -140,7 +160,7 @@ void AddLinkHosts(TFeatureSink& sink, const std::string& lower)
 std::string HeaderParameter(const std::string& lowerHeader, const std::string& header, std::string_view name)
 {
     for (std::size_t at = lowerHeader.find(name); at != std::string::npos; at = lowerHeader.find(name, at + 1)) {
-        if (at > 0 && std::isalnum(static_cast<unsigned char>(lowerHeader[at - 1])))
+        if (at > 0 && IsAsciiAlnum(static_cast<unsigned char>(lowerHeader[at - 1])))
             continue;
         std::size_t start = at + name.size();
         while (start < header.size() && header[start] == ' ')
@@ -230,8 +250,19 @@ std::vector<std::uint32_t> LearnedFeatures(const TMessageRecord& message)
     for (const TAttachmentPartInfo& attachment : message.Attachments())
         AddAttachment(sink, attachment);
 
+    // Distinct by a bitmap of the slots (cleared again after), so that only the distinct
+    // features are sorted.
+    thread_local std::vector<bool> seen(kLearnedFeatureSlots);
+    std::size_t distinct = 0;
+    for (std::uint32_t f : features)
+        if (!seen[f]) {
+            seen[f] = true;
+            features[distinct++] = f;
+        }
+    features.resize(distinct);
+    for (std::uint32_t f : features)
+        seen[f] = false;
     std::sort(features.begin(), features.end());
-    features.erase(std::unique(features.begin(), features.end()), features.end());
     return features;
 }
 

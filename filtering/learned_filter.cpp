@@ -7,6 +7,7 @@
 #include "app/utilities.h"
 #include "filtering/filter_codes.h"
 #include "filtering/learned_features.h"
+#include "platform/mapped_file.h"
 #include "storage/message_record.h"
 
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -61,25 +61,15 @@ std::mutex& LearnMutex()
     return mutex;
 }
 
-bool ReadBytes(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    bytes = out.str();
-    return !in.bad();
-}
-
 // The model the file holds; untrained when it is missing or damaged (logged).
 std::shared_ptr<TLearnedModel> LoadModel(const std::string& path, const TFileIdentity& identity, bool withDigests)
 {
     auto model = std::make_shared<TLearnedModel>();
     if (!identity.Exists)
         return model;
-    std::string bytes;
-    if (!ReadBytes(path, bytes) || !TLearnedModel::Parse(bytes, *model, withDigests)) {
+    // Mapped, not read: the model is copied once, straight into its counts.
+    TMappedFile file;
+    if (!file.Map(path) || !TLearnedModel::Parse(file.Bytes(), *model, withDigests)) {
         LogTroubleLine("Learned filter file damaged, treated as untrained: " + path);
         *model = TLearnedModel();
     }

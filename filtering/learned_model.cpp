@@ -53,7 +53,7 @@ template <typename T> T Get(std::string_view bytes, std::size_t at)
 
 } // namespace
 
-TLearnedModel::TLearnedModel() : Counts(std::size_t{kLearnedFeatureSlots} * 2, 0) {}
+TLearnedModel::TLearnedModel() = default;
 
 double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) const
 {
@@ -65,6 +65,8 @@ double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) co
     // itself for its length alone.
     double logOdds = 0;
     std::size_t used = 0;
+    if (Counts.empty())
+        return 0.5;
     for (std::uint32_t f : features) {
         const double s = Counts[2 * std::size_t{f}];
         const double h = Counts[2 * std::size_t{f} + 1];
@@ -89,6 +91,8 @@ double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) co
 void TLearnedModel::Count(const std::vector<std::uint32_t>& features, bool spam, int step)
 {
     const std::size_t column = spam ? 0 : 1;
+    if (Counts.empty())
+        Counts.assign(std::size_t{kLearnedFeatureSlots} * 2, 0);
     for (std::uint32_t f : features) {
         std::uint16_t& count = Counts[2 * std::size_t{f} + column];
         if (step > 0 && count < 0xFFFF)
@@ -161,7 +165,8 @@ void TLearnedModel::DropDigests()
 std::string TLearnedModel::Serialize() const
 {
     std::string out;
-    out.reserve(kHeaderSize + Counts.size() * 2 + Digests.size() * 8 + 8);
+    const std::size_t countBytes = std::size_t{kLearnedFeatureSlots} * 2 * sizeof(std::uint16_t);
+    out.reserve(kHeaderSize + countBytes + Digests.size() * 8 + 8);
     out.append(kMagic, sizeof(kMagic));
     Put(out, kVersion);
     Put(out, Spam);
@@ -169,7 +174,10 @@ std::string TLearnedModel::Serialize() const
     Put(out, kLearnedFeatureSlots);
     Put(out, static_cast<std::uint32_t>(Digests.size()));
     Put(out, std::uint32_t{0});
-    out.append(reinterpret_cast<const char*>(Counts.data()), Counts.size() * sizeof(std::uint16_t));
+    if (Counts.empty())
+        out.append(countBytes, '\0');
+    else
+        out.append(reinterpret_cast<const char*>(Counts.data()), countBytes);
     for (std::uint64_t d : Digests)
         Put(out, d);
     Put(out, Fnv64(out));

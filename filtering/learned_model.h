@@ -60,7 +60,8 @@ private:
 
     std::uint32_t Spam = 0;
     std::uint32_t Ham = 0;
-    // Two per slot: spam, good.
+    // Two per slot: spam, good; empty until something is learned, so that a home that
+    // never learned pays nothing for the table.
     std::vector<std::uint16_t> Counts;
     std::vector<std::uint64_t> Digests;
     // Digest (class bit cleared) to its place in Digests; built when learning begins.
