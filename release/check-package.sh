@@ -43,8 +43,9 @@ dpkg-deb -x "$deb" "$work/unpacked"
 appstreamcli validate --no-net "$work"/unpacked/usr/share/metainfo/*.metainfo.xml
 desktop-file-validate "$work"/unpacked/usr/share/applications/*.desktop
 
-# Every file and link the package holds (folders are shared with other packages).
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files.txt"
+# Every file and link the package holds (folders are shared with other packages); names
+# may hold blanks, so they come from the unpacked tree, one a line.
+(cd "$work/unpacked" && find . ! -type d | sed 's/^\.//') >"$work/files.txt"
 echo "$(wc -l <"$work/files.txt") files and links"
 
 step "apt-get install $deb"

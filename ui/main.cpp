@@ -12,6 +12,7 @@
 #include "storage/program_password.h"
 #include "ui/common/qt_text.h"
 #include "ui/import/first_use_wizard.h"
+#include "ui/main/exit_signals.h"
 #include "ui/main/login_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/main/quorvix_application.h"
@@ -61,17 +62,27 @@ int Run(TQuorvixApplication& app, TInstanceLock& lock)
         app.ShowHints(settings.ShowHints());
         minimised = settings.MinimizeOnStartup();
     }
-    // The accounts file exists from here on, so the wizard shows once even when left
-    // early.
-    if (firstUse)
-        TfrmFirstUseWizard(nullptr, true).exec();
-    if (!TProgramPassword().Get().empty()) {
-        TfrmLogin login;
-        if (login.exec() != QDialog::Accepted) {
-            TFiltersDllProxy::ReleaseInstance();
-            lock.Release();
-            return kExitNoPassword;
-        }
+    // SIGTERM or Ctrl+C before the window exists (the first-use wizard, the password) ends
+    // the start as a cancel would; the window takes the signals over for its exit sequence.
+    bool stopped = false;
+    bool loggedIn = true;
+    {
+        TExitSignals exitSignals;
+        QObject::connect(&exitSignals, &TExitSignals::Requested, &app, [&stopped] {
+            stopped = true;
+            QCoreApplication::exit(0);
+        });
+        // The accounts file exists from here on, so the wizard shows once even when left
+        // early.
+        if (firstUse)
+            TfrmFirstUseWizard(nullptr, true).exec();
+        if (!stopped && !TProgramPassword().Get().empty())
+            loggedIn = TfrmLogin().exec() == QDialog::Accepted;
+    }
+    if (stopped || !loggedIn) {
+        TFiltersDllProxy::ReleaseInstance();
+        lock.Release();
+        return stopped ? 0 : kExitNoPassword;
     }
 
     auto window = std::make_unique<TfrmMain>();

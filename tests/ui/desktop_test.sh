@@ -90,6 +90,12 @@ for f in Data/Accounts.dat Data/Countries.dat Data/HtmlFormatMail.txt \
 done
 shot fresh-home
 
+# SIGTERM while the first-use wizard waits (a logout) ends the start cleanly.
+start "$work/fresh-term"; early=$started
+named "$early" 导入向导 >/dev/null
+kill -TERM "$early"
+ends "$early" 0
+
 # A second start on the same home: string 1367, exit code 1.
 start "$home"; second=$started
 box=$(window "$second")
