@@ -14,8 +14,11 @@ export DEBIAN_FRONTEND=noninteractive
 work=$(mktemp -d /tmp/qx-package-XXXX)
 desktop="$work/desktop"
 gui_pid=""
+installed=""
 cleanup() {
   [[ -n $gui_pid ]] && kill "$gui_pid" 2>/dev/null || true
+  # A failed run leaves nothing installed, so that the next one can start.
+  [[ -n $installed ]] && $sudo apt-get remove -y -qq quorvix >/dev/null 2>&1 || true
   [[ -e $desktop/display ]] && tests/servers/desktop-xvfb.sh stop "$desktop" || true
   rm -rf "$work"
 }
@@ -49,6 +52,7 @@ desktop-file-validate "$work"/unpacked/usr/share/applications/*.desktop
 echo "$(wc -l <"$work/files.txt") files and links"
 
 step "apt-get install $deb"
+installed=1
 $sudo apt-get install -y -qq "./$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "install"; }
 while read -r f; do [[ -e $f || -L $f ]] || fail "not installed: $f"; done <"$work/files.txt"
 
@@ -80,6 +84,7 @@ gui_pid=""
 
 step "apt-get remove quorvix"
 $sudo apt-get remove -y -qq quorvix >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "remove"; }
+installed=""
 left=0
 while read -r f; do
   if [[ -e $f || -L $f ]]; then echo "left behind: $f"; left=1; fi
