@@ -25,7 +25,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; shot failure 2>/dev/null || true; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  shot failure 2>/dev/null || true
+  [[ -f $work/quorvix.log ]] && tail -n 20 "$work/quorvix.log" >&2
+  exit 1
+}
 "$servers/desktop-xvfb.sh" start "$work/x" 1280x800 --wm >/dev/null
 export DISPLAY; DISPLAY=$(cat "$work/x/display")
 unset QT_QPA_PLATFORM
@@ -59,6 +64,7 @@ named() {
     for id in $(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null); do
       xdotool getwindowname "$id" 2>/dev/null | grep -qE "$2" && { echo "$id"; return; }
     done
+    kill -0 "$1" 2>/dev/null || fail "quorvix $1 ended before showing \"$2\""
     sleep 0.1
   done
   fail "no window \"$2\" of quorvix $1"
