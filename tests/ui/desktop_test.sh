@@ -5,7 +5,8 @@
 # home is refused with exit code 1, a start-up password is asked for and cancelling it
 # ends with exit code 3, Ctrl+K checks a local Dovecot while screenshots are taken
 # before, during and after (left in SHOTS for a person to look at), and with a tray the
-# program starts hidden in it, comes back on a click and ends on SIGTERM.
+# program starts hidden in it, comes back on a click, hides in it when minimised (its
+# menu working and new mail prompted there) and ends on SIGTERM.
 #   desktop_test.sh QUORVIX QUORVIX-CLI SOURCE-DIR SHOTS
 set -euo pipefail
 quorvix=$1 cli=$2 source=$3 shots=$4
@@ -24,7 +25,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  shot failure 2>/dev/null || true
+  [[ -f $work/quorvix.log ]] && tail -n 20 "$work/quorvix.log" >&2
+  exit 1
+}
 "$servers/desktop-xvfb.sh" start "$work/x" 1280x800 --wm >/dev/null
 export DISPLAY; DISPLAY=$(cat "$work/x/display")
 unset QT_QPA_PLATFORM
@@ -50,10 +56,15 @@ window() {
   fail "no window of quorvix $1"
 }
 # named PID TITLE: the id of a visible window of the process whose title has TITLE.
+# xdotool's own name match takes a window without WM_NAME (the tray icon's) for any
+# name, so the title is read back.
 named() {
   local id
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null | tail -1) && [[ -n $id ]] && { echo "$id"; return; }
+    for id in $(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null); do
+      xdotool getwindowname "$id" 2>/dev/null | grep -qE "$2" && { echo "$id"; return; }
+    done
+    kill -0 "$1" 2>/dev/null || fail "quorvix $1 ended before showing \"$2\""
     sleep 0.1
   done
   fail "no window \"$2\" of quorvix $1"
@@ -66,7 +77,16 @@ ends() {
   wait "$1" || code=$?
   [[ $code == "$2" ]] || fail "quorvix $1 ended with $code, not $2"
 }
-keys() { xdotool windowactivate --sync "$1" 2>/dev/null || true; shift; xdotool key --delay 80 "$@"; }
+# keys WINDOW KEY...: the keys typed into that window once it is the active one.
+keys() {
+  local id=$1; shift
+  for _ in $(seq 50); do
+    xdotool windowactivate --sync "$id" 2>/dev/null || true
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$id" ]] && break
+    sleep 0.1
+  done
+  xdotool key --delay 80 "$@"
+}
 shot() { "$servers/desktop-xvfb.sh" shot "$work/x" "$shots/$1.png"; }
 quit() { keys "$1" alt+f; sleep 0.3; xdotool key e; }
 
@@ -151,7 +171,9 @@ killed=$(awk -F'\t' '$3 == 2' <<<"$list" | wc -l)
 [[ $inbox == 10 && $killed == 2 ]] || fail "stored $inbox in the inbox and $killed killed, not 10 and 2"
 
 # With a tray: start-minimised shows only the icon, a click on it brings the window
-# back, the close box hides it again, and SIGTERM ends the program.
+# back; the minimise button hides it in the tray (withdrawn, no task-bar button), where
+# the tray menu's 选项 works, a batch with new mail shows the prompt, and a click on the
+# icon brings the window back; the close box hides it again, and SIGTERM ends the program.
 "$servers/desktop-xvfb.sh" stop "$work/x" >/dev/null
 "$servers/desktop-xvfb.sh" start "$work/x" 1280x800 --wm --tray >/dev/null
 DISPLAY=$(cat "$work/x/display")
@@ -159,18 +181,51 @@ DISPLAY=$(cat "$work/x/display")
 for _ in $(seq 100); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 0.5
 visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+titles() { for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do printf ' "%s"' "$(xdotool getwindowname "$w")"; done; }
 # waits up to 10 s for the process to have N visible windows (the icon is one); WHEN
 # names the step for a failure.
 shows() { for _ in $(seq 100); do [[ $(visible "$1") == "$2" ]] && return; sleep 0.1; done
-          fail "quorvix $1 shows $(visible "$1") windows, not $2, $3"; }
+          fail "quorvix $1 shows $(visible "$1") windows ($(titles "$1") ), not $2, $3"; }
+# managed PID: the visible main window of the process. The tray icon's window has the
+# same _NET_WM_NAME and class, but the tray host embeds it: only a window the window
+# manager manages has WM_STATE.
+managed() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$1" --name '^Quorvix$' 2>/dev/null); do
+    [[ $(xdotool getwindowname "$id" 2>/dev/null) == Quorvix ]] &&
+      xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && { echo "$id"; return; }
+  done
+  fail "quorvix $1 has no main window on the desktop"
+}
+icon() { xdotool mousemove 1268 788 click "$1"; }
+# tray KEY: the icon's menu, and the item of that access key.
+tray() { icon 3; sleep 0.5; xdotool key "$1"; }
 qx settings set MinimizeOnStartup 1
 start "$home"; tray=$started
 sleep 2; shows "$tray" 1 "started minimised"
 shot tray-hidden
-xdotool mousemove 1268 788 click 1
+icon 1
 shows "$tray" 2 "after a click on the icon"
 shot tray-restored
-main=$(xdotool search --onlyvisible --pid "$tray" --name Quorvix | tail -1)
+main=$(managed "$tray")
+xdotool windowminimize "$main"
+shows "$tray" 1 "after the minimise button"
+for _ in $(seq 50); do xprop -id "$main" WM_STATE 2>/dev/null | grep -q 'window state' || break; sleep 0.1; done
+xprop -id "$main" WM_STATE 2>/dev/null | grep -q 'window state' &&
+  fail "the minimised window is still on the task bar ($(xprop -id "$main" WM_STATE | tr -s '\t\n' '  '))"
+shot tray-minimised
+tray o
+keys "$(named "$tray" '^选项 — ')" Escape
+shows "$tray" 1 "after 选项 from the tray menu of the minimised window"
+# A new message on the server: the tray menu's 检查所有邮件帐户 gives the new-mail prompt.
+cp "$source/tests/data/corpus/0037.eml" "$work/pop3/mail/demo/Maildir/new/2000000001.M1P1.desk"
+(( $(id -u) == 0 )) && chown -R mail:mail "$work/pop3/mail/demo/Maildir"
+tray a
+named "$tray" 您有新邮件 >/dev/null
+sleep 0.5; shot tray-new-mail
+icon 1
+shows "$tray" 2 "after a click on the icon of the minimised window"
+main=$(managed "$tray")
 keys "$main" alt+F4
 shows "$tray" 1 "after the close box"
 kill -TERM "$tray"

@@ -228,10 +228,15 @@ private Q_SLOTS:
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsLearn"));
         QCOMPARE(Child<QLabel>(&wizard, "lblLearnFound")->text(),
                  QString::fromUtf8("垃圾邮件文件夹（Junk）1 个，收件箱及其他邮件文件夹 1 个。"));
-        next->click();
+        // Enter on 下一步 starts the learning; when it ends Enter goes on, not to 取消.
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        next->setFocus();
+        QTest::keyClick(next, Qt::Key_Return);
         QVERIFY(!next->isEnabled());
         WaitForLearning();
         QVERIFY(next->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), next);
         QCOMPARE(Child<QLabel>(&wizard, "lblLearnProgress")->text(),
                  QString::fromUtf8("学习了 50 封邮件：现在共有垃圾邮件 25 封，正常邮件 25 封。"));
         next->click();

@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest>
 
 #include <functional>
@@ -153,6 +155,7 @@ private Q_SLOTS:
     void templateValidatedInOrderThenSaved();
     void templateThatCannotBeSavedStaysOpen();
     void wizardPagesHaveOneControlPerAltKey();
+    void operandBoxesShowTheirText();
 
 private:
     std::unique_ptr<TTempHome> Home;
@@ -687,6 +690,48 @@ void TRuleDialogsTest::wizardPagesHaveOneControlPerAltKey()
         Child<QPushButton>(&wizard, "btnNext")->click();
         QCOMPARE(clashes(), QString());
         Child<QPushButton>(&wizard, "btnBack")->click();
+    }
+}
+
+// The operand boxes are sized for the Chinese font: a full operand of Chinese or of
+// words, or three lines, shows without scrolling, and a date with the cursor after it.
+void TRuleDialogsTest::operandBoxesShowTheirText()
+{
+    const QString chinese = QString::fromUtf8("请确认您的帐户信息否则将被停用并删除所有邮件谢谢合作尽快办理"); // 31 characters, 62 bytes
+    const struct {
+        int Type;
+        QString Text;
+    } memos[] = {{kSubjectFilter, chinese},
+                 {kSubjectFilter, "Re: your invoice"},
+                 {kMessageTextFilter, chinese},
+                 {kMessageTextFilter, "click here to verify your account details before it is closed"},
+                 {kMessageTextFilter, QString::fromUtf8("第一行\n第二行 gjpq\n第三行")}};
+    for (const auto& c : memos) {
+        std::unique_ptr<TfrmRuleDialog> dialog = MakeRuleDialog(nullptr, static_cast<std::uint8_t>(c.Type), -1);
+        auto* memo = Child<QPlainTextEdit>(dialog.get(), "mmCondition");
+        memo->setPlainText(c.Text);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        // The margin above the first line; the last block's rectangle holds the one below.
+        qreal content = memo->document()->documentMargin();
+        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+            content += memo->document()->documentLayout()->blockBoundingRect(block).height();
+        QVERIFY2(memo->viewport()->height() >= content,
+                 qPrintable(QString("%1: %2 < %3").arg(c.Text).arg(memo->viewport()->height()).arg(content)));
+        QVERIFY2(memo->verticalScrollBar()->maximum() == 0, qPrintable(QString("%1: %2 %3 %4").arg(c.Text).arg(memo->verticalScrollBar()->maximum()).arg(memo->viewport()->height()).arg(content)));
+    }
+
+    std::unique_ptr<TfrmRuleDialog> dialog = MakeRuleDialog(nullptr, kDateFilter, -1);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    for (const char* name : {"dtpCondition", "dtpCondition1", "dtpCondition2"}) {
+        auto* box = Child<QDateEdit>(dialog.get(), name);
+        box->setDate(QDate(2026, 12, 28));
+        QVERIFY(box->width() >= box->sizeHint().width());
+        // QLineEdit draws its text 2 px inside each side; the cursor after the last digit
+        // needs one pixel more, or the date scrolls.
+        const QLineEdit* edit = box->findChild<QLineEdit*>();
+        QVERIFY2(edit->contentsRect().width() - 4 > edit->fontMetrics().horizontalAdvance(edit->text()), name);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ui/common/qt_text.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,8 +13,11 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeView>
+
+#include <cmath>
 
 void ToggleSortColumn(QTreeView* list, int column, int& currentColumn, std::vector<bool>& descending)
 {
@@ -114,4 +118,25 @@ bool AskDeleteForGood(QWidget* parent, const QString& text)
 {
     return QMessageBox::question(parent, MessageText(1108), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+int MemoHeightForLines(const QPlainTextEdit* memo, int lines)
+{
+    // Laid out as the memo lays out its lines: the fallback font's height and the leading count.
+    QTextLayout layout(QString::fromUtf8("国Ag"), memo->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    const double text = lines * line.height() + 2 * memo->document()->documentMargin();
+    const int bar = memo->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                        ? memo->horizontalScrollBar()->sizeHint().height()
+                        : 0;
+    // The memo takes a line as wholly shown only with a pixel to spare below it.
+    return static_cast<int>(std::ceil(text)) + 1 + 2 * memo->frameWidth() + bar;
+}
+
+void FitDateEdit(QDateEdit* box)
+{
+    box->setMinimumWidth(box->sizeHint().width() + box->fontMetrics().horizontalAdvance(QLatin1Char('0')));
 }

@@ -5,6 +5,7 @@ class QAbstractItemModel;
 class QAction;
 class QAbstractScrollArea;
 class QComboBox;
+class QDateEdit;
 class QLineEdit;
 class QMenu;
 class QModelIndex;
@@ -50,6 +51,15 @@ void ScrollToBottom(QAbstractScrollArea* area);
 // Asks "询问" (string 1108) with Yes and No before something is deleted for good; No is
 // the default, so that Enter keeps it. True for Yes.
 bool AskDeleteForGood(QWidget* parent, const QString& text);
+
+// Height of the memo for that many lines of text, scroll bars that are always shown
+// included. A line is measured with Chinese and Latin text, so a line whose Chinese
+// characters come from a fallback font with a taller line than the widget's font fits.
+int MemoHeightForLines(const QPlainTextEdit* memo, int lines);
+
+// Widens a date box beyond Qt's size hint, which leaves no room for the cursor after the
+// last digit (the date then scrolls by a pixel): one digit's width more.
+void FitDateEdit(QDateEdit* box);
 
 // Sets the text without the change signals that a user's edit sends.
 void SetTextSilently(QLineEdit* edit, const QString& text);

@@ -42,7 +42,11 @@ TfrmFirstUseWizard::TfrmFirstUseWizard(QWidget* parent, bool firstRun)
     connect(Form->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     LearnPage = new TfraLearnMailPage;
     Form->pgsWizard->insertWidget(kLearnPage, LearnPage);
-    connect(LearnPage, &TfraLearnMailPage::LearningDone, this, [this] { Form->btnNext->setEnabled(true); });
+    // Disabling 下一步 for the learning moved the focus to 取消: give it back, or Enter cancels.
+    connect(LearnPage, &TfraLearnMailPage::LearningDone, this, [this] {
+        Form->btnNext->setEnabled(true);
+        Form->btnNext->setFocus();
+    });
     Form->pgsWizard->setCurrentIndex(kWelcomePage);
 }
 

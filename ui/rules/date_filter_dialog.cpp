@@ -27,6 +27,8 @@ TfrmAddEditDateFilter::TfrmAddEditDateFilter(QWidget* parent, std::int64_t posit
 {
     auto* area = new QWidget(this);
     Form->setupUi(area);
+    for (QDateEdit* box : {Form->dtpCondition, Form->dtpCondition1, Form->dtpCondition2})
+        FitDateEdit(box);
     Initialise(area);
     connect(Form->cboConditionType, &QComboBox::currentIndexChanged, this, &TfrmRuleDialog::UpdateEnabling);
 }

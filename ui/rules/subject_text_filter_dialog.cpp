@@ -20,7 +20,7 @@ TfrmAddEditSubjectMessageTextFilter::TfrmAddEditSubjectMessageTextFilter(QWidget
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setTabChangesFocus(true);
-        memo->setFixedHeight(memo->fontMetrics().height() + 2 * memo->frameWidth() + 8);
+        memo->setFixedHeight(MemoHeightForLines(memo, 1));
         // One line: a line break typed or pasted is dropped.
         connect(memo, &QPlainTextEdit::textChanged, this, [memo] {
             const QString text = memo->toPlainText();
@@ -33,7 +33,8 @@ TfrmAddEditSubjectMessageTextFilter::TfrmAddEditSubjectMessageTextFilter(QWidget
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         memo->setTabChangesFocus(true);
-        memo->setFixedHeight(65);
+        // Three lines: a full 63-byte operand of Chinese or of words shows whole.
+        memo->setFixedHeight(MemoHeightForLines(memo, 3));
     }
     LimitBytes(memo, TGeneralFilterRecord::kMaxOperandLength, true);
     Initialise(area);
