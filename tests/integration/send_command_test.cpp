@@ -406,7 +406,13 @@ TEST_F(SendCommand, DirectDeliveryAsksTheSystemDnsServersInTurn)
     // listen on loopback addresses of their own.
     if (geteuid() != 0)
         GTEST_SKIP() << "ports 25 and 53 and a private mount namespace need root";
-    WriteFileBytes(Home("resolv.conf"), "nameserver 127.0.53.3\nnameserver 127.0.53.2\n");
+    // Ports 25 and 53 are fixed, so the addresses are this process's own: another run of the
+    // suite at the same time listens on others.
+    const int pid = getpid();
+    const std::string net =
+        "127." + std::to_string(100 + (pid >> 8) % 150) + "." + std::to_string(pid & 0xFF) + ".";
+    const std::string silentIp = net + "3", dnsIp = net + "2", mx20Ip = net + "20", mx10Ip = net + "10";
+    WriteFileBytes(Home("resolv.conf"), "nameserver " + silentIp + "\nnameserver " + dnsIp + "\n");
     auto withTestResolver = [&](const std::vector<std::string>& args) {
         std::vector<std::string> all = {"--mount", "/bin/sh", "-c",
                                         "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"", Home("resolv.conf")};
@@ -415,14 +421,14 @@ TEST_F(SendCommand, DirectDeliveryAsksTheSystemDnsServersInTurn)
     };
     if (withTestResolver({"/bin/true"}).ExitCode != 0)
         GTEST_SKIP() << "no private mount namespace here";
-    TTestServer silent("dns-blackhole.sh", {"127.0.53.3", "53"});
+    TTestServer silent("dns-blackhole.sh", {silentIp, "53"});
     ASSERT_TRUE(silent.Started()) << silent.Output();
-    TTestServer dns("dns-dnsmasq.sh", {"127.0.53.2", "53", "test.example", "20:mx20.test.example:127.0.25.20",
-                                       "10:mx10.test.example:127.0.25.10"});
+    TTestServer dns("dns-dnsmasq.sh", {dnsIp, "53", "test.example", "20:mx20.test.example:" + mx20Ip,
+                                       "10:mx10.test.example:" + mx10Ip});
     ASSERT_TRUE(dns.Started()) << dns.Output();
-    auto mx20 = SmtpServer(25, false, "127.0.25.20");
+    auto mx20 = SmtpServer(25, false, mx20Ip);
     ASSERT_TRUE(mx20->Started()) << mx20->Output();
-    auto mx10 = SmtpServer(25, false, "127.0.25.10");
+    auto mx10 = SmtpServer(25, false, mx10Ip);
     ASSERT_TRUE(mx10->Started()) << mx10->Output();
 
     StartDovecot({CorpusMessage("0016.eml")});
