@@ -48,6 +48,8 @@ public:
     {
         for (TMessageRecord& message : messages)
             inbox.Append(message);
+        if (OnStore)
+            OnStore();
     }
     void MarkKilled(TInboxFile& inbox, std::int64_t position) override { inbox.SetStatusAt(kKilledFolder, position); }
     void RemoveMessage(TInboxFile& inbox, std::int64_t position) override { inbox.DeleteMessageAt(position); }
@@ -85,6 +87,9 @@ public:
     int Started = 0;
     int Limit = 10;
     std::function<void(const std::string&)> OnStatus;
+    // Called on the main thread while the checking thread waits for its messages to be
+    // stored: its account is busy for sure.
+    std::function<void()> OnStore;
     QEventLoop Loop;
 };
 
@@ -165,59 +170,61 @@ protected:
 
 // While the account is being checked, a timed check is dropped and two kill requests
 // wait in one pending request: one more thread kills both when the check has ended.
+// The requests are made while the checking thread waits for its messages to be stored
+// (a status comes too late: the thread may have ended, and the scheduler lets the
+// event loop run while it dispatches).
 TEST_F(CheckScheduler, RequestsForABusyAccountWaitInOnePendingRequest)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDovecot());
+    const std::vector<std::string> uidls = UidlsOnServer();
+    ASSERT_EQ(uidls.size(), 3u);
+    TRecordingHost host;
+    TCheckAccounts scheduler(host);
+    bool queued = false;
+    host.OnStore = [&] {
+        if (std::exchange(queued, true))
+            return;
+        ASSERT_TRUE(scheduler.IsAccountBusy(Account.Id));
+        scheduler.Check({CheckRequest()});
+        scheduler.Check({KillRequest(uidls[0])});
+        scheduler.Check({CheckRequest()});
+        scheduler.Check({KillRequest(uidls[1])});
+        EXPECT_TRUE(scheduler.IsAccountBusy(Account.Id));
+        EXPECT_EQ(host.Started, 1);
+    };
+    scheduler.Check({CheckRequest()});
+    host.WaitForBatches(1);
+
+    EXPECT_TRUE(queued);
+    EXPECT_EQ(host.Started, 2);
+    // The kill thread started when the check ended belongs to the same batch.
+    EXPECT_EQ(host.Batches, (std::vector<std::string>{"正检查邮件..."}));
+    EXPECT_EQ(host.Summaries.size(), 1u);
+    EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "开始杀除帐户 Work 服务器上的邮件..."), 1);
+    EXPECT_EQ(UidlsOnServer(), std::vector<std::string>{uidls[2]});
+    // Killed records are in neither the inbox nor the deleted folder.
+    EXPECT_EQ(PositionOf(uidls[0]), -1);
+    EXPECT_EQ(PositionOf(uidls[1]), -1);
+    EXPECT_EQ(FolderAt(PositionOf(uidls[2])), kInboxFolder);
+    EXPECT_FALSE(scheduler.IsBusy());
+}
+
+// A timed check alone, for an account that is being checked, is dropped: no second thread.
+TEST_F(CheckScheduler, ATimedCheckForABusyAccountIsDropped)
 {
     ASSERT_NO_FATAL_FAILURE(StartDovecot());
     TRecordingHost host;
     TCheckAccounts scheduler(host);
-    scheduler.Check({CheckRequest()});
-    host.WaitForBatches(1);
-    const std::vector<std::string> uidls = UidlsOnServer();
-    ASSERT_EQ(uidls.size(), 3u);
-    const std::string& first = uidls[0];
-    const std::string& second = uidls[1];
-    std::vector<std::int64_t> positions;
-    for (const std::string& uidl : uidls) {
-        positions.push_back(PositionOf(uidl));
-        ASSERT_GE(positions.back(), 0) << uidl;
-    }
-
-    host.Started = 0;
     bool queued = false;
-    host.OnStatus = [&](const std::string&) {
-        // Shown before the thread's end is handled: its account is busy for sure.
-        if (std::exchange(queued, true))
-            return;
-        scheduler.Check({CheckRequest()});
-        scheduler.Check({KillRequest(first)});
-        scheduler.Check({CheckRequest()});
-        scheduler.Check({KillRequest(second)});
-        EXPECT_TRUE(scheduler.IsAccountBusy(Account.Id));
-    };
-    scheduler.Check({CheckRequest()});
-    host.WaitForBatches(2);
-
-    EXPECT_EQ(host.Started, 2);
-    // The kill thread started when the check ended belongs to the same batch.
-    EXPECT_EQ(host.Batches, (std::vector<std::string>{"正检查邮件...", "正检查邮件..."}));
-    EXPECT_EQ(host.Summaries.size(), 2u);
-    EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "开始杀除帐户 Work 服务器上的邮件..."), 1);
-    EXPECT_EQ(UidlsOnServer(), std::vector<std::string>{uidls[2]});
-    EXPECT_EQ(FolderAt(positions[0]), kKilledFolder);
-    EXPECT_EQ(FolderAt(positions[1]), kKilledFolder);
-    EXPECT_EQ(FolderAt(positions[2]), kInboxFolder);
-    EXPECT_FALSE(scheduler.IsBusy());
-
-    // A timed check alone, for an account that is being checked, is dropped.
-    host.Started = 0;
-    queued = false;
-    host.OnStatus = [&](const std::string&) {
+    host.OnStore = [&] {
         if (!std::exchange(queued, true))
             scheduler.Check({CheckRequest()});
     };
     scheduler.Check({CheckRequest()});
-    host.WaitForBatches(3);
+    host.WaitForBatches(1);
+    EXPECT_TRUE(queued);
     EXPECT_EQ(host.Started, 1);
+    EXPECT_FALSE(scheduler.IsBusy());
 }
 
 // A batch that the host starts while the last one ends (its event loops let a timer or
