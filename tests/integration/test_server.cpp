@@ -21,7 +21,10 @@ namespace {
 // of this or a parallel test can take it between our check and the server's bind.
 int AnyFreePort()
 {
-    static std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
+    // Seeded from the system's entropy: test processes that ctest starts side by side have
+    // neighbouring ids and start times, and a seed made of those two alone (XORed) came out
+    // the same for both, so both probed and took the same port.
+    static std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> ports(20000, 32000);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const int port = ports(random);
