@@ -58,6 +58,9 @@ std::size_t CharLength(std::string_view text, std::size_t pos)
 
 std::size_t FittingLength(std::string_view text, std::size_t max)
 {
+    // No character runs past the text's end, so a text that fits fits whole.
+    if (text.size() <= max)
+        return text.size();
     std::size_t end = 0;
     while (end < text.size()) {
         std::size_t n = CharLength(text, end);

@@ -33,6 +33,29 @@ TEST(Mbcs, CharLength)
     EXPECT_FALSE(IsLeadByte("A\xC4", 1));
 }
 
+TEST(Mbcs, FittingLengthNeverSplitsACharacter)
+{
+    struct Case {
+        std::string Text;
+        std::size_t Max;
+        std::size_t Length;
+    };
+    const Case cases[] = {
+        {"abc", 5, 3},
+        {"abc", 3, 3},
+        {"abc", 2, 2},
+        {"a\xC4\xE3", 2, 1},               // 你 would cross the limit
+        {"a\xC4\xE3", 3, 3},
+        {"a\x94\x39\xFC\x36", 4, 1},       // so would a four-byte character
+        {"a\x94\x39\xFC\x36", 5, 5},
+        {"ab\xC4", 3, 3},                  // a lead byte cut off by the end is a character of its own
+        {"\xC4\xE3\xC4\xE3\xC4", 4, 4},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FittingLength(c.Text, c.Max), c.Length) << testing::PrintToString(c.Text) << " in " << c.Max;
+}
+
 TEST(Mbcs, CaseChangesAsciiOnly)
 {
     struct Case {
