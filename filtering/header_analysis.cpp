@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -166,15 +167,17 @@ std::string_view TrimBlanks(std::string_view text)
 // parse of one mailbox costs more than the rest of a message's learned features):
 // "addr", "addr (comment)", "<addr>", "Name <addr>" and "\"Name\" <addr>", with a plain
 // dot-atom address and a name or comment free of quoting, escapes, nesting and encoded
-// words. Empty for any other shape, which the library parses.
-std::string_view PlainMailboxAddress(std::string_view value)
+// words; an empty value has none. Nothing for any other shape, which the library parses.
+std::optional<std::string_view> PlainMailboxAddress(std::string_view value)
 {
     value = TrimBlanks(value);
-    if (!value.empty() && value.back() == '>') {
+    if (value.empty())
+        return value;
+    if (value.back() == '>') {
         const std::size_t open = value.rfind('<');
         if (open == std::string_view::npos)
             return {};
-        const std::string_view address = value.substr(open + 1, value.size() - open - 2);
+        const std::string_view address = TrimBlanks(value.substr(open + 1, value.size() - open - 2));
         std::string_view name = TrimBlanks(value.substr(0, open));
         if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
             name = name.substr(1, name.size() - 2);
@@ -193,7 +196,9 @@ std::string_view PlainMailboxAddress(std::string_view value)
             return {};
         address = value.substr(0, blank);
     }
-    return IsPlainAddress(address) ? address : std::string_view();
+    if (!IsPlainAddress(address))
+        return {};
+    return address;
 }
 
 bool IsDottedIPv4(const std::string& token)
@@ -305,8 +310,8 @@ std::vector<std::string> ExtractAddresses(const std::string& name, const std::st
 
 std::string MailboxAddress(const std::string& value)
 {
-    if (const std::string_view plain = PlainMailboxAddress(value); !plain.empty())
-        return std::string(plain);
+    if (const std::optional<std::string_view> plain = PlainMailboxAddress(value))
+        return std::string(*plain);
     std::vector<std::string> found = ParseAddressList(value, true);
     return found.empty() ? std::string() : found.front();
 }

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -23,23 +25,26 @@ constexpr std::size_t kMaxPartText = 32768;
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
+constexpr std::uint64_t Step(std::uint64_t h, unsigned char c)
+{
+    return (h ^ c) * kFnvPrime;
+}
+
 constexpr std::uint64_t Fnv(std::uint64_t h, std::string_view bytes)
 {
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= kFnvPrime;
-    }
+    for (char c : bytes)
+        h = Step(h, static_cast<unsigned char>(c));
     return h;
 }
 
 // A prefix's hashes, worked out once for all the features of a text.
 struct TPrefix {
-    constexpr explicit TPrefix(std::string_view prefix)
-        : Single(Fnv(Fnv(kFnvOffset, prefix), "\x1f")), Pair(Fnv(Fnv(kFnvOffset, prefix), "\x1e"))
-    {
-    }
+    constexpr explicit TPrefix(std::string_view prefix) : TPrefix(Fnv(kFnvOffset, prefix), 0) {}
     std::uint64_t Single;
     std::uint64_t Pair;
+
+private:
+    constexpr TPrefix(std::uint64_t name, int) : Single(Step(name, 0x1f)), Pair(Step(name, 0x1e)) {}
 };
 
 constexpr TPrefix kSubject("subject");
@@ -54,22 +59,73 @@ constexpr TPrefix kAttachType("attachtype");
 constexpr TPrefix kAttachName("attachname");
 constexpr TPrefix kAttachExt("attachext");
 
-class TFeatureSink {
+constexpr std::size_t kSlotWords = kLearnedFeatureSlots / 64;
+
+// The distinct features of one message: a bit per slot, and a bit per word of those that
+// has any, so that they come out sorted without a sort and the bits are cleared by
+// visiting only the words in use. The bits belong to the thread and are left clear.
+class TFeatureSet {
 public:
-    explicit TFeatureSink(std::vector<std::uint32_t>& out) : Out(out) {}
+    TFeatureSet() : Bits(ThreadBits()) {}
+    ~TFeatureSet() { Drain([](std::uint32_t) {}); }
+    TFeatureSet(const TFeatureSet&) = delete;
+    TFeatureSet& operator=(const TFeatureSet&) = delete;
 
     void Add(const TPrefix& prefix, std::string_view token) { Put(Fnv(prefix.Single, token)); }
-    // The feature whose text continues a hash state (a pair after its first word).
-    void Put(std::uint64_t h) { Out.push_back(static_cast<std::uint32_t>((h ^ (h >> 32)) & (kLearnedFeatureSlots - 1))); }
+    // The feature of a finished hash (a word hashed as it was read).
+    void Put(std::uint64_t h)
+    {
+        const auto slot = static_cast<std::uint32_t>((h ^ (h >> 32)) & (kLearnedFeatureSlots - 1));
+        std::uint64_t& word = Bits.Slots[slot / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+        Count += (word & bit) == 0;
+        word |= bit;
+        Bits.Used[slot / 64 / 64] |= std::uint64_t{1} << (slot / 64 % 64);
+    }
+
+    std::vector<std::uint32_t> Take()
+    {
+        std::vector<std::uint32_t> features;
+        features.reserve(Count);
+        Drain([&](std::uint32_t slot) { features.push_back(slot); });
+        return features;
+    }
 
 private:
-    std::vector<std::uint32_t>& Out;
+    struct TBits {
+        std::vector<std::uint64_t> Slots = std::vector<std::uint64_t>(kSlotWords);
+        std::vector<std::uint64_t> Used = std::vector<std::uint64_t>(kSlotWords / 64);
+    };
+    static TBits& ThreadBits()
+    {
+        thread_local TBits bits;
+        return bits;
+    }
+
+    template <typename TVisit> void Drain(TVisit visit)
+    {
+        for (std::size_t i = 0; i < Bits.Used.size(); ++i)
+            for (std::uint64_t used = std::exchange(Bits.Used[i], 0); used != 0; used &= used - 1) {
+                const std::size_t w = i * 64 + static_cast<std::size_t>(std::countr_zero(used));
+                for (std::uint64_t slots = std::exchange(Bits.Slots[w], 0); slots != 0; slots &= slots - 1)
+                    visit(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(slots))));
+            }
+        Count = 0;
+    }
+
+    TBits& Bits;
+    std::size_t Count = 0;
 };
 
 // ASCII only, whatever the process's locale: the same message gives the same features.
 constexpr bool IsAsciiAlnum(unsigned char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr char AsciiLower(unsigned char c)
+{
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
 }
 
 // How the word scan treats a byte.
@@ -98,20 +154,24 @@ constexpr std::array<TByteKind, 256> kByteKinds = [] {
     return kinds;
 }();
 
-constexpr char AsciiLower(unsigned char c)
-{
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-}
+constexpr std::array<unsigned char, 256> kLower = [] {
+    std::array<unsigned char, 256> lower{};
+    for (int c = 0; c < 256; ++c)
+        lower[c] = static_cast<unsigned char>(AsciiLower(static_cast<unsigned char>(c)));
+    return lower;
+}();
 
-// Words and character pairs of a text; pairs of neighbouring ASCII words with pairs.
-// Hashed as they are read: a word longer than kMaxWordLength counts by its length
-// alone, so only that much of it is kept.
-void AddText(TFeatureSink& sink, const TPrefix& prefix, std::string_view text, bool pairs)
+// Words and character pairs of a text; with Pairs also pairs of neighbouring ASCII
+// words. A word is hashed while it is read, lower-cased, as a feature of its own, as the
+// first of a pair and as the second after the word before; a word longer than
+// kMaxWordLength counts by its length alone.
+template <bool Pairs> void AddText(TFeatureSet& set, const TPrefix& prefix, std::string_view text)
 {
-    char word[kMaxWordLength];
     std::size_t length = 0;
-    // Trailing punctuation belongs to the sentence, not the word.
+    // Trailing punctuation belongs to the sentence, not the word: the hashes before it.
     std::size_t marks = 0;
+    std::uint64_t single = prefix.Single, first = prefix.Pair, second = 0;
+    std::uint64_t singleKept = 0, firstKept = 0, secondKept = 0;
     bool hasPrevious = false;
     // The pair hash over the previous word and the blank after it.
     std::uint64_t previous = 0;
@@ -120,41 +180,69 @@ void AddText(TFeatureSink& sink, const TPrefix& prefix, std::string_view text, b
     std::size_t lastLength = 0;
     auto endWord = [&] {
         const std::size_t size = length - marks;
+        if (size > 0) {
+            if (marks > 0) {
+                single = singleKept;
+                first = firstKept;
+                second = secondKept;
+            }
+            if (size > kMaxWordLength) {
+                const char longWord[] = {'#', 'l', 'o', 'n', 'g', static_cast<char>('0' + std::min<std::size_t>(size / 16, 8))};
+                const std::string_view token(longWord, sizeof longWord);
+                single = Fnv(prefix.Single, token);
+                first = Fnv(prefix.Pair, token);
+                second = Fnv(previous, token);
+            }
+            set.Put(single);
+            if (Pairs) {
+                if (hasPrevious)
+                    set.Put(second);
+                previous = Step(first, ' ');
+                hasPrevious = true;
+            }
+        }
         length = marks = 0;
-        if (size == 0)
-            return;
-        char longWord[] = "#long0";
-        std::string_view token(word, size);
-        if (size > kMaxWordLength) {
-            longWord[5] = static_cast<char>('0' + std::min<std::size_t>(size / 16, 8));
-            token = std::string_view(longWord, 6);
-        }
-        sink.Add(prefix, token);
-        if (!pairs)
-            return;
-        if (hasPrevious)
-            sink.Put(Fnv(previous, token));
-        previous = Fnv(Fnv(prefix.Pair, token), " ");
-        hasPrevious = true;
+        single = prefix.Single;
+        first = prefix.Pair;
+        second = previous;
     };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        TByteKind kind = kByteKinds[c];
-        std::size_t n = 1;
-        if (kind == kHighByte) {
-            n = CharLength(text, i);
-            if (n == 1)
-                kind = kBreak;
-        }
-        if (kind == kWordMark && length == 0)
-            kind = kBreak;
-        switch (kind) {
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        auto c = static_cast<unsigned char>(text[i]);
+        switch (kByteKinds[c]) {
         case kWordByte:
+            do {
+                const unsigned char lower = kLower[c];
+                single = Step(single, lower);
+                if (Pairs) {
+                    first = Step(first, lower);
+                    second = Step(second, lower);
+                }
+                ++length;
+                ++i;
+            } while (i < size && kByteKinds[c = static_cast<unsigned char>(text[i])] == kWordByte);
+            marks = 0;
+            lastLength = 0;
+            continue;
         case kWordMark:
-            if (length < kMaxWordLength)
-                word[length] = AsciiLower(c);
-            ++length;
-            marks = kind == kWordMark ? marks + 1 : 0;
+            if (length > 0) {
+                if (marks == 0) {
+                    singleKept = single;
+                    firstKept = first;
+                    secondKept = second;
+                }
+                single = Step(single, c);
+                if (Pairs) {
+                    first = Step(first, c);
+                    second = Step(second, c);
+                }
+                ++length;
+                ++marks;
+                lastLength = 0;
+                break;
+            }
+            endWord();
+            hasPrevious = false;
             lastLength = 0;
             break;
         case kBlank:
@@ -166,15 +254,22 @@ void AddText(TFeatureSink& sink, const TPrefix& prefix, std::string_view text, b
             hasPrevious = false;
             lastLength = 0;
             break;
-        case kHighByte:
+        case kHighByte: {
+            const std::size_t n = CharLength(text, i);
             endWord();
             hasPrevious = false;
-            sink.Add(prefix, text.substr(lastLength == 0 ? i : lastChar, lastLength + n));
+            if (n == 1) {
+                lastLength = 0;
+                break;
+            }
+            set.Add(prefix, text.substr(lastLength == 0 ? i : lastChar, lastLength + n));
             lastChar = i;
             lastLength = n;
-            break;
+            i += n;
+            continue;
         }
-        i += n;
+        }
+        ++i;
     }
     endWord();
 }
@@ -187,7 +282,7 @@ bool IsHostByte(unsigned char c)
 // The host names after "http://", "https://" and "www.", with their last two labels.
 // Read from the text as it is: "://" is no byte of a double-byte character, so each
 // host starts on a character boundary and holds ASCII alone, lower-cased here.
-void AddLinkHosts(TFeatureSink& sink, std::string_view text)
+void AddLinkHosts(TFeatureSet& sink, std::string_view text)
 {
     std::string lower;
     for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 3)) {
@@ -249,7 +344,7 @@ std::string MediaType(const std::string& contentType)
     return lower;
 }
 
-void AddAttachment(TFeatureSink& sink, const TAttachmentPartInfo& attachment)
+void AddAttachment(TFeatureSet& sink, const TAttachmentPartInfo& attachment)
 {
     const std::string lower = AnsiLowerCase(attachment.Header);
     THeaderList fields;
@@ -260,15 +355,15 @@ void AddAttachment(TFeatureSink& sink, const TAttachmentPartInfo& attachment)
         name = HeaderParameter(lower, attachment.Header, "name");
     if (name.empty())
         return;
-    AddText(sink, kAttachName, name, false);
+    AddText<false>(sink, kAttachName, name);
     std::size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         sink.Add(kAttachExt, AnsiLowerCase(name.substr(dot + 1)));
 }
 
-void AddSender(TFeatureSink& sink, const TMessageRecord& message)
+void AddSender(TFeatureSet& sink, const std::string& from)
 {
-    const std::string address = AnsiLowerCase(MailboxAddress(message.From()));
+    const std::string address = AnsiLowerCase(MailboxAddress(from));
     if (address.empty()) {
         sink.Add(kSender, "#none");
         return;
@@ -283,19 +378,41 @@ void AddSender(TFeatureSink& sink, const TMessageRecord& message)
 
 std::vector<std::uint32_t> LearnedFeatures(const TMessageRecord& message)
 {
-    std::vector<std::uint32_t> features;
-    features.reserve(1024);
-    TFeatureSink sink(features);
-
-    AddText(sink, kSubject, message.Subject(), true);
-    AddSender(sink, message);
+    TFeatureSet sink;
+    // Every From field joined as the record's From() joins them, gathered on the way.
+    std::string from;
+    bool fromSeen = false;
     for (const THeaderField& field : message.Headers().Fields) {
-        const std::string name = AnsiLowerCase(field.Name);
+        // Lower-cased as AnsiLowerCase does it; a name of ASCII alone (nearly every one)
+        // without a copy.
+        char buffer[64];
+        std::string lowered;
+        std::string_view name;
+        if (field.Name.size() <= sizeof buffer
+            && std::all_of(field.Name.begin(), field.Name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            for (std::size_t i = 0; i < field.Name.size(); ++i)
+                buffer[i] = AsciiLower(static_cast<unsigned char>(field.Name[i]));
+            name = std::string_view(buffer, field.Name.size());
+        } else {
+            lowered = AnsiLowerCase(field.Name);
+            name = lowered;
+        }
+        // The subject's fields one by one give what their joined value gives: the line
+        // end between them breaks every word and pair.
+        if (name == "subject")
+            AddText<true>(sink, kSubject, field.Value);
+        if (name == "from") {
+            if (fromSeen)
+                from += "\r\n";
+            from += field.Value;
+            fromSeen = true;
+        }
         sink.Add(kField, name);
         std::string_view value(field.Value);
         value = value.substr(0, FittingLength(value, kMaxHeaderValue));
-        AddText(sink, TPrefix(name), value, false);
+        AddText<false>(sink, TPrefix(name), value);
     }
+    AddSender(sink, from);
     for (const TTextPartInfo& part : message.TextParts()) {
         const std::string contentType = message.PartContentType(part);
         sink.Add(kPartType, MediaType(contentType));
@@ -303,27 +420,13 @@ std::vector<std::uint32_t> LearnedFeatures(const TMessageRecord& message)
         raw = raw.substr(0, FittingLength(raw, kMaxPartText));
         AddLinkHosts(sink, raw);
         if (IsHtmlContentType(contentType))
-            AddText(sink, kText, TTextCompressor::CompressHtml(raw), true);
+            AddText<true>(sink, kText, TTextCompressor::CompressHtml(raw));
         else
-            AddText(sink, kText, raw, true);
+            AddText<true>(sink, kText, raw);
     }
     for (const TAttachmentPartInfo& attachment : message.Attachments())
         AddAttachment(sink, attachment);
-
-    // Distinct by a bitmap of the slots (cleared again after), so that only the distinct
-    // features are sorted.
-    thread_local std::vector<bool> seen(kLearnedFeatureSlots);
-    std::size_t distinct = 0;
-    for (std::uint32_t f : features)
-        if (!seen[f]) {
-            seen[f] = true;
-            features[distinct++] = f;
-        }
-    features.resize(distinct);
-    for (std::uint32_t f : features)
-        seen[f] = false;
-    std::sort(features.begin(), features.end());
-    return features;
+    return sink.Take();
 }
 
 std::uint64_t LearnedDigest(const TMessageRecord& message)

@@ -119,6 +119,7 @@ TEST(HeaderAnalysisTest, MailboxAddressOfEveryShapeIsTheMimeLibrarys)
         {"Joe\x7F <joe@example.com>", ""},
         {"Joe <\"j b\"@example.com>", "\"j b\"@example.com"},
         {"Joe <@route.com:joe@example.com>", "joe@example.com"},
+        {"Joe < joe@example.com >", "joe@example.com"},
         {"Joe <joe>", "joe"},
         {"Joe <>", ""},
         {"joe@example.com.", "joe@example.com"},
@@ -132,6 +133,7 @@ TEST(HeaderAnalysisTest, MailboxAddressOfEveryShapeIsTheMimeLibrarys)
         {"a@b.com c@d.com", "a@b.com"},
         {"joe@example.com\r\nann@example.org", "joe@example.com"},
         {"", ""},
+        {"   ", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MailboxAddress(c.Value), c.Address) << c.Value;
