@@ -336,12 +336,10 @@ std::string HeaderParameter(const std::string& lowerHeader, const std::string& h
 }
 
 // The type/subtype of a Content-Type value, lower-cased.
-std::string MediaType(const std::string& contentType)
+std::string MediaType(std::string_view contentType)
 {
-    std::string lower = AnsiLowerCase(contentType);
-    std::size_t end = lower.find_first_of("; \r\n");
-    lower = lower.substr(0, end);
-    return lower;
+    // None of the ends is a byte of a double-byte character: the cut leaves the rest as it was.
+    return AnsiLowerCase(contentType.substr(0, contentType.find_first_of("; \r\n")));
 }
 
 void AddAttachment(TFeatureSet& sink, const TAttachmentPartInfo& attachment)

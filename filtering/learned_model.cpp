@@ -26,6 +26,8 @@ constexpr double kMinDeviation = 0.46;
 // 99 % and nearly all spam reaches 60 %.
 constexpr double kLengthPower = 0.8;
 constexpr double kLogOddsScale = 1.2;
+// How many features ahead Probability asks for the counts it will read.
+constexpr std::size_t kPrefetchAhead = 16;
 
 std::uint64_t Fnv64(std::string_view bytes)
 {
@@ -67,7 +69,12 @@ double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) co
     std::size_t used = 0;
     if (Counts.empty())
         return 0.5;
-    for (std::uint32_t f : features) {
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        // The table is far larger than the caches and a message's slots are scattered over
+        // it: asking for the slots a little ahead overlaps their misses.
+        if (i + kPrefetchAhead < features.size())
+            __builtin_prefetch(&Counts[2 * std::size_t{features[i + kPrefetchAhead]}]);
+        const std::uint32_t f = features[i];
         const double s = Counts[2 * std::size_t{f}];
         const double h = Counts[2 * std::size_t{f} + 1];
         const double n = s + h;
