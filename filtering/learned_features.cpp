@@ -85,9 +85,9 @@ public:
 
     std::vector<std::uint32_t> Take()
     {
-        std::vector<std::uint32_t> features;
-        features.reserve(Count);
-        Drain([&](std::uint32_t slot) { features.push_back(slot); });
+        std::vector<std::uint32_t> features(Count);
+        std::uint32_t* out = features.data();
+        Drain([&](std::uint32_t slot) { *out++ = slot; });
         return features;
     }
 
@@ -167,25 +167,48 @@ constexpr std::array<unsigned char, 256> kLower = [] {
 // kMaxWordLength counts by its length alone.
 template <bool Pairs> void AddText(TFeatureSet& set, const TPrefix& prefix, std::string_view text)
 {
-    std::size_t length = 0;
-    // Trailing punctuation belongs to the sentence, not the word: the hashes before it.
-    std::size_t marks = 0;
-    std::uint64_t single = prefix.Single, first = prefix.Pair, second = 0;
-    std::uint64_t singleKept = 0, firstKept = 0, secondKept = 0;
     bool hasPrevious = false;
     // The pair hash over the previous word and the blank after it.
     std::uint64_t previous = 0;
     // Where the double-byte character just before starts; 0 bytes long when there is none.
     std::size_t lastChar = 0;
     std::size_t lastLength = 0;
-    auto endWord = [&] {
-        const std::size_t size = length - marks;
-        if (size > 0) {
+    const std::size_t end = text.size();
+    for (std::size_t i = 0; i < end;) {
+        auto c = static_cast<unsigned char>(text[i]);
+        TByteKind kind = kByteKinds[c];
+        if (kind == kWordByte) {
+            std::size_t length = 0;
+            // Trailing punctuation belongs to the sentence, not the word: the hashes before it.
+            std::size_t marks = 0;
+            std::uint64_t single = prefix.Single, first = prefix.Pair, second = previous;
+            std::uint64_t singleKept = 0, firstKept = 0, secondKept = 0;
+            do {
+                if (kind == kWordByte) {
+                    marks = 0;
+                } else if (marks++ == 0) {
+                    singleKept = single;
+                    firstKept = first;
+                    secondKept = second;
+                }
+                const unsigned char lower = kLower[c];
+                single = Step(single, lower);
+                if constexpr (Pairs) {
+                    first = Step(first, lower);
+                    second = Step(second, lower);
+                }
+                ++length;
+                if (++i == end)
+                    break;
+                c = static_cast<unsigned char>(text[i]);
+                kind = kByteKinds[c];
+            } while (kind == kWordByte || kind == kWordMark);
             if (marks > 0) {
                 single = singleKept;
                 first = firstKept;
                 second = secondKept;
             }
+            const std::size_t size = length - marks;
             if (size > kMaxWordLength) {
                 const char longWord[] = {'#', 'l', 'o', 'n', 'g', static_cast<char>('0' + std::min<std::size_t>(size / 16, 8))};
                 const std::string_view token(longWord, sizeof longWord);
@@ -194,84 +217,30 @@ template <bool Pairs> void AddText(TFeatureSet& set, const TPrefix& prefix, std:
                 second = Fnv(previous, token);
             }
             set.Put(single);
-            if (Pairs) {
+            if constexpr (Pairs) {
                 if (hasPrevious)
                     set.Put(second);
                 previous = Step(first, ' ');
                 hasPrevious = true;
             }
-        }
-        length = marks = 0;
-        single = prefix.Single;
-        first = prefix.Pair;
-        second = previous;
-    };
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        auto c = static_cast<unsigned char>(text[i]);
-        switch (kByteKinds[c]) {
-        case kWordByte:
-            do {
-                const unsigned char lower = kLower[c];
-                single = Step(single, lower);
-                if (Pairs) {
-                    first = Step(first, lower);
-                    second = Step(second, lower);
-                }
-                ++length;
-                ++i;
-            } while (i < size && kByteKinds[c = static_cast<unsigned char>(text[i])] == kWordByte);
-            marks = 0;
             lastLength = 0;
             continue;
-        case kWordMark:
-            if (length > 0) {
-                if (marks == 0) {
-                    singleKept = single;
-                    firstKept = first;
-                    secondKept = second;
-                }
-                single = Step(single, c);
-                if (Pairs) {
-                    first = Step(first, c);
-                    second = Step(second, c);
-                }
-                ++length;
-                ++marks;
-                lastLength = 0;
-                break;
-            }
-            endWord();
-            hasPrevious = false;
-            lastLength = 0;
-            break;
-        case kBlank:
-            endWord();
-            lastLength = 0;
-            break;
-        case kBreak:
-            endWord();
-            hasPrevious = false;
-            lastLength = 0;
-            break;
-        case kHighByte: {
-            const std::size_t n = CharLength(text, i);
-            endWord();
-            hasPrevious = false;
-            if (n == 1) {
-                lastLength = 0;
-                break;
-            }
+        }
+        std::size_t n = 1;
+        if (kind == kHighByte)
+            n = CharLength(text, i);
+        if (n > 1) {
             set.Add(prefix, text.substr(lastLength == 0 ? i : lastChar, lastLength + n));
             lastChar = i;
             lastLength = n;
-            i += n;
-            continue;
+        } else {
+            lastLength = 0;
         }
-        }
-        ++i;
+        // A line end or sentence mark separates word pairs; blanks do not.
+        if (kind != kBlank)
+            hasPrevious = false;
+        i += n;
     }
-    endWord();
 }
 
 bool IsHostByte(unsigned char c)

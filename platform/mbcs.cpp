@@ -88,7 +88,17 @@ std::string AnsiUpperCase(std::string_view text)
 
 bool AnsiSameText(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && AnsiLowerCase(a) == AnsiLowerCase(b);
+    if (a.size() != b.size())
+        return false;
+    // Up to the first byte that may start a double-byte character every byte is a
+    // character of its own: those compare without copies (field names are ASCII).
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (static_cast<unsigned char>(a[i]) >= 0x80 || static_cast<unsigned char>(b[i]) >= 0x80)
+            return AnsiLowerCase(a) == AnsiLowerCase(b);
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
 }
 
 std::size_t AnsiFind(std::string_view text, std::string_view part, std::size_t start)

@@ -78,6 +78,11 @@ TEST(Mbcs, CaseChangesAsciiOnly)
     EXPECT_TRUE(AnsiSameText("Quorvix", "qUORVIX"));
     EXPECT_FALSE(AnsiSameText("\xC4\x41", "\xC4\x61"));
     EXPECT_FALSE(AnsiSameText("abc", "abcd"));
+    EXPECT_FALSE(AnsiSameText("abc", "abd"));
+    // After an ASCII beginning the rest still compares character by character.
+    EXPECT_TRUE(AnsiSameText("Re\xC4\x41X", "rE\xC4\x41x"));
+    EXPECT_FALSE(AnsiSameText("Re\xC4\x41", "rE\xC4\x61"));
+    EXPECT_TRUE(AnsiSameText("Ab\xC4", "aB\xC4"));
 }
 
 TEST(Mbcs, FindStartsOnCharacterBoundaries)
