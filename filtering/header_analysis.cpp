@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -105,6 +106,99 @@ std::vector<std::string> ParseAddressList(const std::string& value, bool firstOn
         g_object_unref(list);
     }
     return out;
+}
+
+bool IsAddressByte(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'
+        || c == '+' || c == '=' || c == '.';
+}
+
+// Dot-separated runs of address bytes, none empty; a domain's labels take only letters,
+// digits and '-', and none is an IDN label (the MIME library would decode it).
+bool IsDotAtom(std::string_view text, bool domain)
+{
+    if (text.empty() || text.front() == '.' || text.back() == '.' || text.find("..") != std::string_view::npos)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!IsAddressByte(c) || (domain && (c == '_' || c == '+' || c == '=')))
+            return false;
+        if (domain && (i == 0 || text[i - 1] == '.') && text.size() - i >= 4 && (text[i] | 0x20) == 'x'
+            && (text[i + 1] | 0x20) == 'n' && text.substr(i + 2, 2) == "--")
+            return false;
+    }
+    return true;
+}
+
+bool IsPlainAddress(std::string_view text)
+{
+    const std::size_t at = text.find('@');
+    return at != std::string_view::npos && IsDotAtom(text.substr(0, at), false)
+        && IsDotAtom(text.substr(at + 1), true);
+}
+
+// Whether the text holds only blanks, printable ASCII other than the specials and
+// two-byte characters: a display name or comment the parser passes over whole.
+bool IsPlainText(std::string_view text, std::string_view specials)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = CharLength(text, i);
+        if (n == 1 && (c < ' ' || c > '~' || specials.find(static_cast<char>(c)) != std::string_view::npos))
+            return false;
+        if (n == 4)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// The address of the shapes most senders use, found without the MIME library (whose
+// parse of one mailbox costs more than the rest of a message's learned features):
+// "addr", "addr (comment)", "<addr>", "Name <addr>" and "\"Name\" <addr>", with a plain
+// dot-atom address and a name or comment free of quoting, escapes, nesting and encoded
+// words; an empty value has none. Nothing for any other shape, which the library parses.
+std::optional<std::string_view> PlainMailboxAddress(std::string_view value)
+{
+    value = TrimBlanks(value);
+    if (value.empty())
+        return value;
+    if (value.back() == '>') {
+        const std::size_t open = value.rfind('<');
+        if (open == std::string_view::npos)
+            return {};
+        const std::string_view address = TrimBlanks(value.substr(open + 1, value.size() - open - 2));
+        std::string_view name = TrimBlanks(value.substr(0, open));
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        else if (!IsPlainText(name, "(),.:;@[]"))
+            return {};
+        if (!IsPlainText(name, "\"\\<>=") || !IsPlainAddress(address))
+            return {};
+        return address;
+    }
+    std::string_view address = value;
+    const std::size_t blank = value.find(' ');
+    if (blank != std::string_view::npos) {
+        const std::string_view comment = TrimBlanks(value.substr(blank));
+        if (comment.size() < 2 || comment.front() != '(' || comment.back() != ')'
+            || !IsPlainText(comment.substr(1, comment.size() - 2), "\"()\\<>="))
+            return {};
+        address = value.substr(0, blank);
+    }
+    if (!IsPlainAddress(address))
+        return {};
+    return address;
 }
 
 bool IsDottedIPv4(const std::string& token)
@@ -216,6 +310,8 @@ std::vector<std::string> ExtractAddresses(const std::string& name, const std::st
 
 std::string MailboxAddress(const std::string& value)
 {
+    if (const std::optional<std::string_view> plain = PlainMailboxAddress(value))
+        return std::string(*plain);
     std::vector<std::string> found = ParseAddressList(value, true);
     return found.empty() ? std::string() : found.front();
 }

@@ -3,6 +3,8 @@
 #include "filtering/learned_features.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -26,13 +28,48 @@ constexpr double kMinDeviation = 0.46;
 // 99 % and nearly all spam reaches 60 %.
 constexpr double kLengthPower = 0.8;
 constexpr double kLogOddsScale = 1.2;
+// How many features ahead Probability asks for the counts it will read.
+constexpr std::size_t kPrefetchAhead = 16;
 
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+// The prime to the powers 0 … 8.
+constexpr std::array<std::uint64_t, 9> kFnvPrimePowers = [] {
+    std::array<std::uint64_t, 9> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * kFnvPrime;
+    return powers;
+}();
+
+// FNV-1a 64. A zero byte only multiplies by the prime, so a run of them multiplies by a
+// power of it at once: the same value with a step per non-zero byte alone, which matters
+// for the mostly zero 4 MB of counts that each check reads.
 std::uint64_t Fnv64(std::string_view bytes)
 {
     std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes.data() + i, sizeof eight);
+        if constexpr (std::endian::native != std::endian::little)
+            eight = __builtin_bswap64(eight);
+        // Byte by byte in memory order, the lowest first.
+        int left = 8;
+        while (eight != 0) {
+            const int zeros = std::countr_zero(eight) / 8;
+            eight >>= 8 * zeros;
+            h *= kFnvPrimePowers[static_cast<std::size_t>(zeros)];
+            h ^= eight & 0xFF;
+            h *= kFnvPrime;
+            eight >>= 8;
+            left -= zeros + 1;
+        }
+        h *= kFnvPrimePowers[static_cast<std::size_t>(left)];
+    }
+    for (; i < bytes.size(); ++i) {
+        h ^= static_cast<unsigned char>(bytes[i]);
+        h *= kFnvPrime;
     }
     return h;
 }
@@ -67,7 +104,12 @@ double TLearnedModel::Probability(const std::vector<std::uint32_t>& features) co
     std::size_t used = 0;
     if (Counts.empty())
         return 0.5;
-    for (std::uint32_t f : features) {
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        // The table is far larger than the caches and a message's slots are scattered over
+        // it: asking for the slots a little ahead overlaps their misses.
+        if (i + kPrefetchAhead < features.size())
+            __builtin_prefetch(&Counts[2 * std::size_t{features[i + kPrefetchAhead]}]);
+        const std::uint32_t f = features[i];
         const double s = Counts[2 * std::size_t{f}];
         const double h = Counts[2 * std::size_t{f} + 1];
         const double n = s + h;

@@ -58,6 +58,9 @@ std::size_t CharLength(std::string_view text, std::size_t pos)
 
 std::size_t FittingLength(std::string_view text, std::size_t max)
 {
+    // No character runs past the text's end, so a text that fits fits whole.
+    if (text.size() <= max)
+        return text.size();
     std::size_t end = 0;
     while (end < text.size()) {
         std::size_t n = CharLength(text, end);
@@ -85,7 +88,17 @@ std::string AnsiUpperCase(std::string_view text)
 
 bool AnsiSameText(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && AnsiLowerCase(a) == AnsiLowerCase(b);
+    if (a.size() != b.size())
+        return false;
+    // Up to the first byte that may start a double-byte character every byte is a
+    // character of its own: those compare without copies (field names are ASCII).
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (static_cast<unsigned char>(a[i]) >= 0x80 || static_cast<unsigned char>(b[i]) >= 0x80)
+            return AnsiLowerCase(a) == AnsiLowerCase(b);
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
 }
 
 std::size_t AnsiFind(std::string_view text, std::string_view part, std::size_t start)

@@ -2,6 +2,7 @@
 
 #include "app/string_table.h"
 #include "platform/mbcs.h"
+#include "storage/header_field_value.h"
 #include "storage/html_formatter.h"
 #include "storage/text_compressor.h"
 
@@ -378,9 +379,7 @@ void TMessageRecord::ClearParts()
 
 std::string TMessageRecord::PartContentType(const TTextPartInfo& part) const
 {
-    THeaderList partHeaders;
-    partHeaders.Parse(part.Header);
-    std::string own = partHeaders.Value("Content-Type");
+    std::string own = HeaderFieldValue(part.Header, "Content-Type");
     return own.empty() ? ContentType() : own;
 }
 

@@ -90,6 +90,59 @@ TEST(HeaderAnalysisTest, AddressesByField)
     EXPECT_EQ(MailboxAddress("\"Joe\" <joe@example.com>"), "joe@example.com");
 }
 
+// The common shapes are read without the MIME library; each answer here is the library's
+// own, so that a shape read the short way gives the same address, and the near misses
+// (an IDN domain it decodes, a trailing dot it drops, a name it refuses) still reach it.
+TEST(HeaderAnalysisTest, MailboxAddressOfEveryShapeIsTheMimeLibrarys)
+{
+    const struct {
+        std::string Value;
+        std::string Address;
+    } cases[] = {
+        {"Joe@Example.COM", "Joe@Example.COM"},
+        {" a+b=c_d-e@x-y.example.com ", "a+b=c_d-e@x-y.example.com"},
+        {"joe@localhost", "joe@localhost"},
+        {"joe@example.com (Joe Bloggs)", "joe@example.com"},
+        {"joe@example.com (Joe (Bloggs))", "joe@example.com"},
+        {"a@b.c (x: y; z [w] @ ,.)", "a@b.c"},
+        {"(c) joe@example.com", "joe@example.com"},
+        {"<joe@example.com>", "joe@example.com"},
+        {"Joe Bloggs<joe@example.com>", "joe@example.com"},
+        {"\"Joe, Bloggs\" <joe@example.com>", "joe@example.com"},
+        {"\"joe@other.com\" <joe@example.com>", "joe@example.com"},
+        {"\"Joe\\\" B\" <joe@example.com>", "joe@example.com"},
+        {"Joe <x@y.com> <joe@example.com>", "x@y.com"},
+        {"J. Bloggs <joe@example.com>", "joe@example.com"},
+        {"\xD5\xC5\xC8\xFD <joe@example.com>", "joe@example.com"},     // 张三
+        {"\xD6\xD0\xCE\xC4\\\xC3\xFB <joe@example.com>", ""},           // 中文\名: a real backslash
+        {"\xA1\x40 <joe@example.com>", "joe@example.com"},             // '@' as a trail byte
+        {"Joe [x] <joe@example.com>", ""},
+        {"Joe @ <joe@example.com>", ""},
+        {"Joe\x7F <joe@example.com>", ""},
+        {"Joe\\ B <joe@example.com>", ""},
+        {"Joe <joe@ex@ample.com>", "joe@ex"},
+        {"Joe <\"j b\"@example.com>", "\"j b\"@example.com"},
+        {"Joe <@route.com:joe@example.com>", "joe@example.com"},
+        {"Joe < joe@example.com >", "joe@example.com"},
+        {"Joe <joe>", "joe"},
+        {"Joe <>", ""},
+        {"joe@example.com.", "joe@example.com"},
+        {"jo..e@example.com", ""},
+        {".joe@example.com", ""},
+        {"joe@[1.2.3.4]", "joe@[1.2.3.4]"},
+        {"joe@xn--fiqs8s.cn", "joe@\xD6\xD0\xB9\xFA.cn"},                 // 中国
+        {"joe@axn--b.cn", "joe@axn--b.cn"},
+        {"group: a@b.com, c@d.com;", "a@b.com"},
+        {"undisclosed-recipients:;", ""},
+        {"a@b.com c@d.com", "a@b.com"},
+        {"joe@example.com\r\nann@example.org", "joe@example.com"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MailboxAddress(c.Value), c.Address) << c.Value;
+}
+
 TEST(HeaderAnalysisTest, FieldTable)
 {
     ASSERT_EQ(HeaderNames().size(), 38u);

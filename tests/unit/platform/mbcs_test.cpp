@@ -33,6 +33,29 @@ TEST(Mbcs, CharLength)
     EXPECT_FALSE(IsLeadByte("A\xC4", 1));
 }
 
+TEST(Mbcs, FittingLengthNeverSplitsACharacter)
+{
+    struct Case {
+        std::string Text;
+        std::size_t Max;
+        std::size_t Length;
+    };
+    const Case cases[] = {
+        {"abc", 5, 3},
+        {"abc", 3, 3},
+        {"abc", 2, 2},
+        {"a\xC4\xE3", 2, 1},               // 你 would cross the limit
+        {"a\xC4\xE3", 3, 3},
+        {"a\x94\x39\xFC\x36", 4, 1},       // so would a four-byte character
+        {"a\x94\x39\xFC\x36", 5, 5},
+        {"ab\xC4", 3, 3},                  // a lead byte cut off by the end is a character of its own
+        {"\xC4\xE3\xC4\xE3\xC4", 4, 4},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FittingLength(c.Text, c.Max), c.Length) << testing::PrintToString(c.Text) << " in " << c.Max;
+}
+
 TEST(Mbcs, CaseChangesAsciiOnly)
 {
     struct Case {
@@ -55,6 +78,11 @@ TEST(Mbcs, CaseChangesAsciiOnly)
     EXPECT_TRUE(AnsiSameText("Quorvix", "qUORVIX"));
     EXPECT_FALSE(AnsiSameText("\xC4\x41", "\xC4\x61"));
     EXPECT_FALSE(AnsiSameText("abc", "abcd"));
+    EXPECT_FALSE(AnsiSameText("abc", "abd"));
+    // After an ASCII beginning the rest still compares character by character.
+    EXPECT_TRUE(AnsiSameText("Re\xC4\x41X", "rE\xC4\x41x"));
+    EXPECT_FALSE(AnsiSameText("Re\xC4\x41", "rE\xC4\x61"));
+    EXPECT_TRUE(AnsiSameText("Ab\xC4", "aB\xC4"));
 }
 
 TEST(Mbcs, FindStartsOnCharacterBoundaries)
