@@ -1,15 +1,19 @@
 // The main window's message list over an inbox of 100,000 messages (about 70,000 in the
 // inbox folder), offscreen, with the window the program shows. Each figure is the
 // median of five runs:
-// - from selecting the account's inbox to its first painted rows (sorted by date);
-// - the first sort by each text column after a fill, which reads every row's texts;
+// - from selecting the account's inbox to its first painted rows (sorted by date), coming
+//   from the account's folder list;
+// - the same after 刷新, which lists every record again from the file (as the first
+//   selection after the start);
+// - the first sort by each text column after such a fill, which reads every row's texts;
 // - sorts again by subject and by date (the texts read);
 // - scrolling page by page from the top to the bottom: the longest single step, each a
 //   scroll and a paint (what holds the event loop at once);
 // - the memory the listed rows take, every text read: anonymous memory and the heap in
-//   use above the window showing the account's folder list.
+//   use above the window showing the account's folder list before anything was listed.
 #include "bench_inbox.h"
 
+#include "app/settings.h"
 #include "storage/accounts_file.h"
 #include "ui/main/account_tree.h"
 #include "ui/main/main_actions.h"
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <malloc.h>
 #include <memory>
@@ -32,9 +37,37 @@
 
 namespace {
 
+double AnonymousMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stod(line.substr(8)) / 1024.0;
+    return 0;
+}
+
+double HeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The window showing the account's folder list before any message was listed: what the
+// rows' memory is measured above (a fill keeps its rows while the folder list shows).
+double EmptyAnonymous = 0, EmptyHeap = 0;
+
+void TakeEmptyWindowMemory()
+{
+    malloc_trim(0);
+    EmptyAnonymous = AnonymousMegabytes();
+    EmptyHeap = HeapMegabytes();
+}
+
+// Made by the first benchmark, destroyed before the application.
+std::unique_ptr<TfrmMain> window;
+
 TfrmMain& Window()
 {
-    static std::unique_ptr<TfrmMain> window;
     if (!window) {
         PrepareBenchInbox();
         {
@@ -47,10 +80,13 @@ TfrmMain& Window()
             }
         }
         PrepareBenchInbox();
+        // The window starts on the folder list: nothing listed yet.
+        TSettings().SetShowFolderOnStartup(0);
         window = std::make_unique<TfrmMain>();
         window->resize(1200, 800);
         window->show();
         QApplication::processEvents();
+        TakeEmptyWindowMemory();
     }
     return *window;
 }
@@ -65,13 +101,12 @@ void SelectNode(TfrmMain& window, int index)
     window.findChild<TAccountTree*>("tvwAccountView")->SelectNodeIndex(index);
 }
 
-// The account node (its folder list), then its inbox sorted by date: a fresh fill.
+// The inbox sorted by date, listed again from the file (刷新): a fresh fill, no text read.
 void FillSortedByDate(TfrmMain& window)
 {
     window.Actions().SortColumn[kDateColumn]->trigger();
-    SelectNode(window, 12);
-    QApplication::processEvents();
     SelectNode(window, 13);
+    window.Actions().ViewRefresh->trigger();
     QApplication::processEvents();
 }
 
@@ -90,6 +125,22 @@ void BM_SelectInboxToFirstPaintedRows(benchmark::State& state)
     state.counters["rows"] = window.MessageModel().rowCount();
 }
 BENCHMARK(BM_SelectInboxToFirstPaintedRows)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+// 刷新 of the inbox shown: every record scanned and listed again, as the first selection
+// after the start does.
+void BM_RefreshInboxToFirstPaintedRows(benchmark::State& state)
+{
+    TfrmMain& window = Window();
+    window.Actions().SortColumn[kDateColumn]->trigger();
+    SelectNode(window, 13);
+    for (auto _ : state) {
+        window.Actions().ViewRefresh->trigger();
+        benchmark::DoNotOptimize(List(window).viewport()->grab());
+    }
+    state.counters["rows"] = window.MessageModel().rowCount();
+}
+BENCHMARK(BM_RefreshInboxToFirstPaintedRows)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 // The first sort by a text column after a fill also reads every row's texts.
@@ -135,12 +186,20 @@ BENCHMARK(BM_SortBySubject)
 BENCHMARK(BM_SortByDate)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
+double ThreadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Page by page from a fresh fill's top to its bottom; the time is the longest step.
 void BM_ScrollTopToBottomLongestStep(benchmark::State& state)
 {
     TfrmMain& window = Window();
     QTreeView& list = List(window);
     int steps = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FillSortedByDate(window);
@@ -151,52 +210,39 @@ void BM_ScrollTopToBottomLongestStep(benchmark::State& state)
         for (int value = 0; value < bar->maximum();) {
             value = std::min(value + bar->pageStep(), bar->maximum());
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuSeconds();
             bar->setValue(value);
             list.viewport()->repaint();
             const std::chrono::duration<double> step = std::chrono::steady_clock::now() - start;
             longest = std::max(longest, step.count());
+            longestCpu = std::max(longestCpu, ThreadCpuSeconds() - cpuStart);
             ++steps;
         }
         state.SetIterationTime(longest);
         state.ResumeTiming();
     }
     state.counters["steps"] = steps;
+    // The window thread's own time of the longest step, over every run: on a loaded machine
+    // the wall time also holds the other processes' turns.
+    state.counters["longest_step_cpu_ms"] = longestCpu * 1000;
 }
 BENCHMARK(BM_ScrollTopToBottomLongestStep)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
-double AnonymousMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::stod(line.substr(8)) / 1024.0;
-    return 0;
-}
-
-double HeapMegabytes()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-}
-
-// Not a time: the memory of the listed rows, every text read (sorted by each text column).
+// Not a time: the memory of the listed rows, every text read (sorted by each text column),
+// above the window before its first fill.
 void BM_MemoryOfTheListedRows(benchmark::State& state)
 {
     TfrmMain& window = Window();
     double anonymous = 0, heap = 0;
     for (auto _ : state) {
-        SelectNode(window, 12);
-        QApplication::processEvents();
-        malloc_trim(0);
-        const double emptyAnonymous = AnonymousMegabytes(), emptyHeap = HeapMegabytes();
         FillSortedByDate(window);
         for (int column : {kSenderColumn, kSubjectColumn, kReasonColumn})
             window.Actions().SortColumn[column]->trigger();
         List(window).viewport()->repaint();
         malloc_trim(0);
-        anonymous = AnonymousMegabytes() - emptyAnonymous;
-        heap = HeapMegabytes() - emptyHeap;
+        anonymous = AnonymousMegabytes() - EmptyAnonymous;
+        heap = HeapMegabytes() - EmptyHeap;
     }
     state.counters["rows"] = window.MessageModel().rowCount();
     state.counters["anon_MB_above_empty"] = anonymous;
@@ -213,5 +259,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    window.reset();
     return 0;
 }

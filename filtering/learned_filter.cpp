@@ -7,39 +7,15 @@
 #include "app/utilities.h"
 #include "filtering/filter_codes.h"
 #include "filtering/learned_features.h"
+#include "platform/file_identity.h"
 #include "platform/mapped_file.h"
 #include "storage/message_record.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 
 namespace {
-
-// Which file a cached model came from, so that a change is seen by a stat alone.
-struct TFileIdentity {
-    bool Exists = false;
-    std::uint64_t Size = 0;
-    std::uint64_t Inode = 0;
-    std::int64_t ModifiedNs = 0;
-
-    bool operator==(const TFileIdentity&) const = default;
-};
-
-TFileIdentity IdentityOf(const std::string& path)
-{
-    struct stat st {};
-    TFileIdentity id;
-    if (::stat(path.c_str(), &st) != 0)
-        return id;
-    id.Exists = true;
-    id.Size = static_cast<std::uint64_t>(st.st_size);
-    id.Inode = static_cast<std::uint64_t>(st.st_ino);
-    id.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return id;
-}
 
 struct TModelCache {
     std::mutex Mutex;

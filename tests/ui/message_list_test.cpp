@@ -26,6 +26,8 @@ namespace {
 constexpr std::int32_t kAccount = 1;
 // Node indexes of the account's branch (the second one).
 constexpr int kInboxNodeIndex = 13, kDeletedNodeIndex = 23;
+// The inbox of all accounts (the first branch).
+constexpr int kAllInboxNodeIndex = 1;
 
 TMessageRecord Message(int n, std::uint8_t folder)
 {
@@ -86,6 +88,9 @@ private Q_SLOTS:
 
     void RowsStayTheFilesThroughEveryChange_data();
     void RowsStayTheFilesThroughEveryChange();
+    void KeptRowsComeBackOnlyWhileTheyAreTheFiles_data();
+    void KeptRowsComeBackOnlyWhileTheyAreTheFiles();
+    void KeptRowsFollowMarksMadeInAnotherList();
 
 private:
     void Select(int node) { QVERIFY(Window->findChild<TAccountTree*>("tvwAccountView")->SelectNodeIndex(node)); }
@@ -231,6 +236,122 @@ void TMessageListTest::RowsStayTheFilesThroughEveryChange()
     Select(kDeletedNodeIndex);
     Select(kInboxNodeIndex);
     list->viewport()->repaint();
+    Verify(kInboxFolder);
+}
+
+namespace {
+
+// What happens to the inbox file while the deleted folder is shown and the inbox's rows
+// are kept.
+enum class TWhileAway { Nothing, CheckStores, CheckKills, CheckRemoves, CheckAddsFlags, Undelete, Delete, Compaction,
+                        OtherProcessAppends };
+
+} // namespace
+
+void TMessageListTest::KeptRowsComeBackOnlyWhileTheyAreTheFiles_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("nothing") << int(TWhileAway::Nothing);
+    QTest::newRow("a check stores messages") << int(TWhileAway::CheckStores);
+    QTest::newRow("a check kills one") << int(TWhileAway::CheckKills);
+    QTest::newRow("a check removes one") << int(TWhileAway::CheckRemoves);
+    QTest::newRow("a check adds flags") << int(TWhileAway::CheckAddsFlags);
+    QTest::newRow("undeleted into the inbox") << int(TWhileAway::Undelete);
+    QTest::newRow("deleted for good") << int(TWhileAway::Delete);
+    QTest::newRow("compaction") << int(TWhileAway::Compaction);
+    QTest::newRow("another process appends") << int(TWhileAway::OtherProcessAppends);
+}
+
+void TMessageListTest::KeptRowsComeBackOnlyWhileTheyAreTheFiles()
+{
+    QFETCH(int, change);
+    Window = std::make_unique<TfrmMain>();
+    Window->resize(900, 500);
+    Window->show();
+    TMessageViews& views = Window->Views();
+    Select(kInboxNodeIndex);
+    Model().SetSort(kDateColumn, true);
+    // Marks made while the inbox shows are in its kept rows.
+    views.SetRowRead(RowOfUidl("uid3"), false);
+    views.SetRowMark(RowOfUidl("uid2"), kSpamFlag);
+    views.EndRowChanges();
+    // Every text read, as a fresh fill sorted by date would not have them.
+    for (int i = 0; i < Model().rowCount(); ++i)
+        Model().data(Model().index(i, kSubjectColumn), Qt::DisplayRole);
+
+    Select(kDeletedNodeIndex);
+    switch (static_cast<TWhileAway>(change)) {
+    case TWhileAway::Nothing:
+        break;
+    case TWhileAway::CheckStores: {
+        TInboxFile checks(kAccount);
+        std::vector<TMessageRecord> arrived{Message(700, kInboxFolder), Message(701, kInboxFolder)};
+        views.NewMessagesArrived(checks, arrived);
+        break;
+    }
+    case TWhileAway::CheckKills: {
+        TInboxFile checks(kAccount);
+        views.MessageKilled(checks, checks.FindByUidl("uid21"));
+        break;
+    }
+    case TWhileAway::CheckRemoves: {
+        TInboxFile checks(kAccount);
+        views.MessageRemoved(checks, checks.FindByUidl("uid22"));
+        break;
+    }
+    case TWhileAway::CheckAddsFlags: {
+        TInboxFile checks(kAccount);
+        views.MessageFlagsAdded(checks, checks.FindByUidl("uid23"), kSuspiciousFlag);
+        break;
+    }
+    case TWhileAway::Undelete:
+        views.UndeleteRow(RowOfUidl("uid7"));
+        views.EndRowChanges();
+        break;
+    case TWhileAway::Delete:
+        views.DeleteRow(RowOfUidl("uid7"));
+        views.EndRowChanges();
+        break;
+    case TWhileAway::Compaction:
+        views.Accounts().InboxFile(*views.Accounts().Find(kAccount)).Compact();
+        break;
+    case TWhileAway::OtherProcessAppends: {
+        // Not through the window: only the file tells.
+        TInboxFile other(kAccount);
+        std::vector<TMessageRecord> stored{Message(702, kInboxFolder)};
+        AppendMessages(other, stored);
+        break;
+    }
+    }
+    Select(kInboxNodeIndex);
+    if (static_cast<TWhileAway>(change) == TWhileAway::Nothing) {
+        // Listed again from the kept rows: their texts came along.
+        for (int i = 0; i < Model().rowCount(); ++i)
+            QVERIFY(Model().Row(i).TextsRead);
+    }
+    Verify(kInboxFolder);
+}
+
+void TMessageListTest::KeptRowsFollowMarksMadeInAnotherList()
+{
+    Window = std::make_unique<TfrmMain>();
+    Window->resize(900, 500);
+    Window->show();
+    TMessageViews& views = Window->Views();
+    Select(kAllInboxNodeIndex);
+    Model().SetSort(kDateColumn, true);
+    for (int i = 0; i < Model().rowCount(); ++i)
+        Model().data(Model().index(i, kSubjectColumn), Qt::DisplayRole);
+    // The account's own inbox lists the same records as the kept rows of all accounts.
+    Select(kInboxNodeIndex);
+    views.SetRowRead(RowOfUidl("uid3"), false);
+    views.SetRowRead(RowOfUidl("uid1"), true);
+    views.SetRowMark(RowOfUidl("uid2"), kSpamFlag);
+    views.SetRowMark(RowOfUidl("uid5"), 0);
+    views.EndRowChanges();
+    Select(kAllInboxNodeIndex);
+    for (int i = 0; i < Model().rowCount(); ++i)
+        QVERIFY(Model().Row(i).TextsRead);
     Verify(kInboxFolder);
 }
 

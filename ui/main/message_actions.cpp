@@ -240,7 +240,7 @@ void TMessageActions::ApplyFiltersTo(const std::vector<int>& rows)
             continue;
         const TApplyFilterContext::TApplied applied = run.Apply(Views.Accounts().InboxFile(*account), shown.Position);
         if (applied.Position >= 0)
-            Model.SetRowFiltered(row, applied.Position, applied.Flags, applied.Reason);
+            Views.SetRowFiltered(row, applied.Position, applied.Flags, applied.Reason);
     }
     for (const auto& [id, request] : run.Requests())
         Checks.Check({request});

@@ -137,6 +137,24 @@ void TMessageListModel::SetRows(std::vector<TMessageRow> rows)
     endResetModel();
 }
 
+void TMessageListModel::SetRows(std::vector<TMessageRow> rows, const TListOrder& order)
+{
+    beginResetModel();
+    Rows = std::move(rows);
+    if (!(order == Order()))
+        Sort();
+    endResetModel();
+}
+
+std::vector<TMessageRow> TMessageListModel::TakeRows()
+{
+    beginResetModel();
+    std::vector<TMessageRow> rows = std::move(Rows);
+    Rows = {};
+    endResetModel();
+    return rows;
+}
+
 int TMessageListModel::InsertRow(const TMessageRow& row)
 {
     // Sorted by a text column, every row's texts were read by the sort.

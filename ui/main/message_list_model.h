@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/main/kept_list.h"
 #include "ui/main/message_row.h"
 
 #include <QAbstractTableModel>
@@ -28,6 +29,12 @@ public:
 
     // Replaces every row, sorted.
     void SetRows(std::vector<TMessageRow> rows);
+    // Replaces every row by rows already in that order (sorted again only when the
+    // list's order changed since).
+    void SetRows(std::vector<TMessageRow> rows, const TListOrder& order);
+    // Hands every row over and leaves the list empty.
+    std::vector<TMessageRow> TakeRows();
+    TListOrder Order() const { return {Column, Descending, Sender}; }
     // Inserts the row in its sorted place; returns its index.
     int InsertRow(const TMessageRow& row);
     void RemoveRowAt(int row);

@@ -1,5 +1,6 @@
 #include "ui/main/message_views.h"
 
+#include "app/global_names.h"
 #include "app/settings.h"
 #include "storage/folder_moves.h"
 #include "ui/common/busy_cursor.h"
@@ -75,6 +76,7 @@ TMessageViews::TMessageViews(TAccountTree& tree, QTreeWidget& folderList, QTreeV
 
 void TMessageViews::AddAccount(std::int32_t id, const std::string& name)
 {
+    Kept.Forget();
     Map.Add(id, name);
     Tree.AddBranch(id, name);
     UpdateCaptions(id);
@@ -84,6 +86,8 @@ void TMessageViews::RemoveAccount(std::int32_t id, bool writeCounts)
 {
     Map.Remove(id, writeCounts);
     Tree.RemoveBranch(id);
+    // After the branch went: its removal selected another node and kept the rows shown.
+    Kept.Forget();
     UpdateCaptions(TAccountMap::kAllAccounts);
 }
 
@@ -103,24 +107,79 @@ void TMessageViews::FillMessageList()
         return;
     const TNodeKind kind = Tree.SelectedKind();
     TBusyCursor busy;
+    const bool other = !Listed || *Listed != std::make_pair(id, kind);
+    // Taken before the list shown is kept in their place: two folders shown in turn are
+    // each listed again from their rows.
+    std::optional<TKeptList::TTaken> kept = other && kind != kAccountNode ? Kept.Take(id, kind) : std::nullopt;
+    if (Listed && other && Map.Find(Listed->first))
+        Kept.Keep(Listed->first, Listed->second, Model.TakeRows(), Model.Order(), std::move(ListedStamp));
+    Listed.reset();
     if (kind == kAccountNode) {
         FillFolderList(*account);
         Q_EMIT ListShown(false);
     } else {
         ViewTotal = ViewUnread = 0;
-        std::vector<TMessageRow> rows;
-        if (id == TAccountMap::kAllAccounts) {
-            for (std::int32_t accountId : Map.Ids())
-                FillFromAccount(*Map.Find(accountId), kind, rows);
+        if (kept) {
+            Model.SetRows(std::move(kept->Rows), kept->Order);
+            ListedStamp = std::move(kept->Stamp);
         } else {
-            FillFromAccount(*account, kind, rows);
+            // Stamped before the scan, the files open (opening marks them): a record
+            // added while it runs makes the rows older than the stamp.
+            for (std::int32_t accountId : id == TAccountMap::kAllAccounts ? Map.Ids() : std::vector<std::int32_t>{id})
+                Map.InboxFile(*Map.Find(accountId));
+            ListedStamp = StampOf(InboxFilesOf(id));
+            std::vector<TMessageRow> rows;
+            if (id == TAccountMap::kAllAccounts) {
+                for (std::int32_t accountId : Map.Ids())
+                    FillFromAccount(*Map.Find(accountId), kind, rows);
+            } else {
+                FillFromAccount(*account, kind, rows);
+            }
+            Model.SetRows(std::move(rows));
         }
-        Model.SetRows(std::move(rows));
+        Listed.emplace(id, kind);
         Q_EMIT ListShown(true);
         if (Model.rowCount() > 0)
             MessageList.setCurrentIndex(Model.index(0, 0));
     }
     Q_EMIT CountsChanged();
+}
+
+TMessageViews::TChangeScope::TChangeScope(TMessageViews& views, bool keptFollow)
+    : Views(views), ListedCurrent(views.Listed && FilesUnchanged(views.ListedStamp)),
+      KeptCurrent(keptFollow && views.Kept.Holds() && views.Kept.Unchanged())
+{
+    if (!KeptCurrent)
+        Views.Kept.Forget();
+}
+
+TMessageViews::TChangeScope::~TChangeScope()
+{
+    if (ListedCurrent)
+        Views.ListedStamp = StampOf(Views.InboxFilesOf(Views.Listed->first));
+    if (KeptCurrent && Views.Kept.Holds())
+        Views.Kept.Restamp();
+}
+
+void TMessageViews::FollowInKept(std::int32_t account, std::int64_t position, bool flags,
+                                 const std::function<void(TMessageRow&)>& change)
+{
+    TMessageRow* kept = Kept.Find(account, position);
+    if (!kept)
+        return;
+    // Sorted by a flag's picture, the kept order would no longer hold.
+    if (flags && Kept.SortedByFlags())
+        Kept.Forget();
+    else
+        change(*kept);
+}
+
+std::vector<std::string> TMessageViews::InboxFilesOf(std::int32_t id) const
+{
+    std::vector<std::string> files;
+    for (std::int32_t accountId : id == TAccountMap::kAllAccounts ? Map.Ids() : std::vector<std::int32_t>{id})
+        files.push_back(InboxFilePath(accountId));
+    return files;
 }
 
 void TMessageViews::FillFromAccount(TAccountInfo& account, TNodeKind kind, std::vector<TMessageRow>& rows)
@@ -195,6 +254,7 @@ bool TMessageViews::SelectionShows(std::int32_t id) const
 
 void TMessageViews::NewMessagesArrived(TInboxFile& inbox, std::span<TMessageRecord> messages)
 {
+    const TChangeScope scope(*this, false);
     AppendMessages(inbox, messages);
     const std::int32_t id = inbox.AccountId();
     TAccountInfo* account = Map.Find(id);
@@ -230,6 +290,7 @@ void TMessageViews::NewMessagesArrived(TInboxFile& inbox, std::span<TMessageReco
 
 void TMessageViews::MessageKilled(TInboxFile& inbox, std::int64_t position)
 {
+    const TChangeScope scope(*this, false);
     const TMessageSummary before = KillStoredMessage(inbox, position, Now());
     TAccountInfo* account = Map.Find(inbox.AccountId());
     if (!account || before.Folder == kKilledFolder)
@@ -240,6 +301,7 @@ void TMessageViews::MessageKilled(TInboxFile& inbox, std::int64_t position)
 
 void TMessageViews::MessageRemoved(TInboxFile& inbox, std::int64_t position)
 {
+    const TChangeScope scope(*this, false);
     const int shown = Model.FindRow(inbox.AccountId(), position);
     if (shown >= 0 && MessageList.currentIndex().row() == shown) {
         TMessageRecord stored;
@@ -284,8 +346,10 @@ void TMessageViews::ShowMessageLeft(TAccountInfo& account, std::int64_t position
 
 void TMessageViews::MessageFlagsAdded(TInboxFile& inbox, std::int64_t position, std::uint16_t flags)
 {
+    const TChangeScope scope(*this, true);
     AddMessageFlags(inbox, position, flags);
     const std::int32_t id = inbox.AccountId();
+    FollowInKept(id, position, true, [flags](TMessageRow& kept) { kept.Flags |= flags; });
     if (!SelectionShows(id) || Tree.SelectedKind() == kAccountNode)
         return;
     const int row = Model.FindRow(id, position);
@@ -295,6 +359,7 @@ void TMessageViews::MessageFlagsAdded(TInboxFile& inbox, std::int64_t position, 
 
 void TMessageViews::ClearFolder(std::int32_t id, std::uint8_t folder)
 {
+    const TChangeScope scope(*this, false);
     TAccountInfo* target = Map.Find(id);
     if (!target)
         return;
@@ -326,6 +391,7 @@ void TMessageViews::ClearFolder(std::int32_t id, std::uint8_t folder)
 
 void TMessageViews::SetRowRead(int row, bool read)
 {
+    const TChangeScope scope(*this, true);
     const TMessageRow& shown = Model.Row(row);
     TAccountInfo* account = Map.Find(shown.AccountId);
     if (!account)
@@ -342,11 +408,13 @@ void TMessageViews::SetRowRead(int row, bool read)
             ViewUnread += change;
         Touched.insert(account->Id);
     }
+    FollowInKept(shown.AccountId, shown.Position, false, [read](TMessageRow& kept) { kept.Read = read; });
     Model.SetRowRead(row, read);
 }
 
 void TMessageViews::SetRowMark(int row, std::uint16_t mark)
 {
+    const TChangeScope scope(*this, true);
     const TMessageRow& shown = Model.Row(row);
     TAccountInfo* account = Map.Find(shown.AccountId);
     if (!account)
@@ -355,11 +423,13 @@ void TMessageViews::SetRowMark(int row, std::uint16_t mark)
     TInboxFile& inbox = Map.InboxFile(*account);
     inbox.SetFlagsAt(flags, shown.Position);
     inbox.Flush();
+    FollowInKept(shown.AccountId, shown.Position, true, [flags](TMessageRow& kept) { kept.Flags = flags; });
     Model.SetRowFlags(row, flags);
 }
 
 void TMessageViews::MoveRow(int row, int to)
 {
+    const TChangeScope scope(*this, false);
     const TMessageRow shown = Model.Row(row);
     TAccountInfo* account = Map.Find(shown.AccountId);
     if (!account)
@@ -391,6 +461,12 @@ void TMessageViews::DeleteRow(int row)
 void TMessageViews::UndeleteRow(int row)
 {
     MoveRow(row, kInboxFolder);
+}
+
+void TMessageViews::SetRowFiltered(int row, std::int64_t position, std::uint16_t flags, const std::string& reason)
+{
+    const TChangeScope scope(*this, false);
+    Model.SetRowFiltered(row, position, flags, reason);
 }
 
 void TMessageViews::EndRowChanges()

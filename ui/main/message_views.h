@@ -1,11 +1,13 @@
 #pragma once
 #include "app/date_time.h"
 #include "ui/main/account_map.h"
+#include "ui/main/kept_list.h"
 #include "ui/main/node_kind.h"
 
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <set>
 
 class QTreeView;
@@ -34,7 +36,9 @@ public:
     void RemoveAccount(std::int32_t id, bool writeCounts);
     void UpdateCaptions(std::int32_t id);
 
-    // Fills the list of the selected node.
+    // Fills the list of the selected node; a folder shown before is listed again from
+    // its kept rows when nothing changed since (a new selection of the node shown fills
+    // it from the files).
     void FillMessageList();
 
     // Moves a check makes, through the thread's own inbox file.
@@ -59,6 +63,8 @@ public:
     // A row of the deleted folder goes back to the inbox and leaves the list.
     void UndeleteRow(int row);
     void EndRowChanges();
+    // The rules ran again on a listed row: its record's new place, flags and reason.
+    void SetRowFiltered(int row, std::int64_t position, std::uint16_t flags, const std::string& reason);
 
     // Counts of the selected node: account nodes their inbox, folders theirs, views the
     // rows they list.
@@ -78,6 +84,21 @@ private:
     void MoveRow(int row, int to);
     void FillFromAccount(TAccountInfo& account, TNodeKind kind, std::vector<struct TMessageRow>& rows);
     void FillFolderList(const TAccountInfo& account);
+    // The inbox files a node of the account (or all accounts) lists.
+    std::vector<std::string> InboxFilesOf(std::int32_t id) const;
+    // Around every change the window makes or is told of: the list shown (kept right by
+    // the change) and the kept rows (when the change is one they follow) match their files
+    // as they are after it, if they matched them before it; other kept rows are forgotten.
+    struct TChangeScope {
+        TChangeScope(TMessageViews& views, bool keptFollow);
+        ~TChangeScope();
+        TMessageViews& Views;
+        bool ListedCurrent;
+        bool KeptCurrent;
+    };
+    // A read mark or flags (flags true) set on a record: the same in its kept row.
+    void FollowInKept(std::int32_t account, std::int64_t position, bool flags,
+                      const std::function<void(TMessageRow&)>& change);
     void UpdateFolderRow(const TAccountInfo& account, std::uint8_t folder);
     // The selected node shows this account's messages (its own branch or all accounts).
     bool SelectionShows(std::int32_t id) const;
@@ -95,6 +116,11 @@ private:
     int ViewTotal = 0;
     int ViewUnread = 0;
     std::set<std::int32_t> Touched;
+    // The node whose rows the list holds, its files as the rows last matched them, and
+    // the rows of the folder shown before it.
+    std::optional<std::pair<std::int32_t, TNodeKind>> Listed;
+    TListStamp ListedStamp;
+    TKeptList Kept;
     // The account and UIDL of the current row that a re-read removed.
     std::int32_t ReplacedAccount = -1;
     std::string ReplacedUidl;
