@@ -27,6 +27,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
 #include "support/widget_helpers.h"
+#include "support/read_message.h"
 
 #include <QCheckBox>
 #include <QItemSelectionModel>
@@ -48,15 +49,6 @@ namespace {
 
 // Node indexes of the first account's branch.
 constexpr int kInbox = 13, kKilled = 20;
-
-TMessageRecord Read(const std::string& raw)
-{
-    static const THtmlFormatMail htmlFormat;
-    TMessageReader reader("", htmlFormat);
-    TMessageRecord message;
-    reader.Read(raw, "", static_cast<std::int32_t>(raw.size()), message);
-    return message;
-}
 
 void WaitForLearning()
 {
@@ -88,7 +80,7 @@ private Q_SLOTS:
         {
             TInboxFile inbox(id);
             auto store = [&](const std::string& raw, std::uint16_t flags, std::uint8_t folder) {
-                TMessageRecord m = Read(raw);
+                TMessageRecord m = ReadMessage(raw);
                 m.Flags = flags;
                 m.Status = folder;
                 AppendMessage(inbox, m);
@@ -244,7 +236,7 @@ private Q_SLOTS:
         next->click();
         const auto model = CurrentLearnedModel();
         QVERIFY(model->Ready());
-        QVERIFY(model->Probability(LearnedFeatures(Read(SpamFixture(99, true)))) > 0.9);
+        QVERIFY(model->Probability(LearnedFeatures(ReadMessage(SpamFixture(99, true)))) > 0.9);
     }
 
     // Against Dovecot: marks made in the window teach, the next check marks a similar new

@@ -13,6 +13,7 @@
 #include "storage/html_format_mail.h"
 #include "storage/message_record.h"
 #include "support/temp_home.h"
+#include "support/read_message.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,6 @@
 #include <set>
 
 namespace {
-
-TMessageRecord ReadMessage(const std::string& raw, const std::string& name)
-{
-    static const THtmlFormatMail htmlFormat;
-    TMessageReader reader("", htmlFormat);
-    TMessageRecord message;
-    reader.Read(raw, name, static_cast<std::int32_t>(raw.size()), message);
-    return message;
-}
 
 std::vector<TMessageRecord> Corpus()
 {

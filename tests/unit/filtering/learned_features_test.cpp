@@ -8,6 +8,8 @@
 #include "storage/html_format_mail.h"
 #include "storage/message_record.h"
 
+#include "support/read_message.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-TMessageRecord Read(const std::string& raw)
-{
-    static const THtmlFormatMail htmlFormat;
-    TMessageReader reader("", htmlFormat);
-    TMessageRecord message;
-    reader.Read(raw, "", static_cast<std::int32_t>(raw.size()), message);
-    return message;
-}
 
 std::uint64_t Digest(const std::vector<std::uint32_t>& features)
 {
@@ -73,7 +66,7 @@ TEST(LearnedFeatures, EveryShapeOfTextGivesTheFeaturesModelsWereTrainedOn)
          27, 13559783981418550876ull},
     };
     for (const auto& c : cases) {
-        const std::vector<std::uint32_t> features = LearnedFeatures(Read(c.Raw));
+        const std::vector<std::uint32_t> features = LearnedFeatures(ReadMessage(c.Raw));
         EXPECT_EQ(features.size(), c.Count) << c.What;
         EXPECT_EQ(Digest(features), c.Digest) << c.What;
     }

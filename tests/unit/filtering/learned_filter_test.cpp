@@ -16,6 +16,7 @@
 #include "storage/message_record.h"
 #include "support/learn_fixtures.h"
 #include "support/temp_home.h"
+#include "support/read_message.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,15 @@
 
 namespace {
 
-TMessageRecord Read(const std::string& raw)
-{
-    static const THtmlFormatMail htmlFormat;
-    TMessageReader reader("", htmlFormat);
-    TMessageRecord message;
-    reader.Read(raw, "", static_cast<std::int32_t>(raw.size()), message);
-    return message;
-}
-
 // Learns spam and good fixtures 0 … count-1 of both languages.
 void Teach(int spam, int ham)
 {
     TLearnSession session;
     for (int i = 0; i < std::max(spam, ham); ++i) {
         if (i < spam)
-            session.Learn(Read(SpamFixture(i, i % 2 == 1)), true);
+            session.Learn(ReadMessage(SpamFixture(i, i % 2 == 1)), true);
         if (i < ham)
-            session.Learn(Read(HamFixture(i, i % 2 == 1)), false);
+            session.Learn(ReadMessage(HamFixture(i, i % 2 == 1)), false);
     }
     std::string error;
     ASSERT_TRUE(session.Commit(error)) << error;
@@ -48,7 +40,7 @@ void Teach(int spam, int ham)
 
 double Score(const std::string& raw)
 {
-    return CurrentLearnedModel()->Probability(LearnedFeatures(Read(raw)));
+    return CurrentLearnedModel()->Probability(LearnedFeatures(ReadMessage(raw)));
 }
 
 class LearnedFilterTest : public ::testing::Test {
@@ -56,7 +48,7 @@ protected:
     TFilterOutcome Classify(const std::string& raw, const TFilterSettings& settings)
     {
         TFiltersFile file;
-        TMessageRecord message = Read(raw);
+        TMessageRecord message = ReadMessage(raw);
         return ClassifyMessage(file, NoModule, message, "you@example.com", settings);
     }
     static TFilterSettings Settings()
@@ -75,15 +67,15 @@ protected:
 TEST(LearnedFeatures, ChineseGivesOverlappingPairsAndAsciiWordsIgnoreCase)
 {
     const std::string chinese = Utf8ToCodePage("发票优惠");
-    const auto pairs = LearnedFeatures(Read("Subject: x\r\n\r\n" + chinese + "\r\n"));
+    const auto pairs = LearnedFeatures(ReadMessage("Subject: x\r\n\r\n" + chinese + "\r\n"));
     // 发票, 票优 and 优惠 are features; their order or any other split is not.
-    const auto others = LearnedFeatures(Read("Subject: x\r\n\r\n" + Utf8ToCodePage("发票 优惠") + "\r\n"));
+    const auto others = LearnedFeatures(ReadMessage("Subject: x\r\n\r\n" + Utf8ToCodePage("发票 优惠") + "\r\n"));
     EXPECT_NE(pairs, others);
-    const auto upper = LearnedFeatures(Read("Subject: x\r\n\r\nCHEAP Watches\r\n"));
-    const auto lower = LearnedFeatures(Read("Subject: x\r\n\r\ncheap watches\r\n"));
+    const auto upper = LearnedFeatures(ReadMessage("Subject: x\r\n\r\nCHEAP Watches\r\n"));
+    const auto lower = LearnedFeatures(ReadMessage("Subject: x\r\n\r\ncheap watches\r\n"));
     EXPECT_EQ(upper, lower);
     // A word in the subject is not the same word in another field.
-    EXPECT_NE(LearnedFeatures(Read("Subject: cheap\r\n\r\n")), LearnedFeatures(Read("Keywords: cheap\r\n\r\n")));
+    EXPECT_NE(LearnedFeatures(ReadMessage("Subject: cheap\r\n\r\n")), LearnedFeatures(ReadMessage("Keywords: cheap\r\n\r\n")));
 }
 
 TEST_F(LearnedFilterTest, SimilarSpamScoresHighAndGoodMailLowInBothLanguages)
@@ -107,10 +99,10 @@ TEST_F(LearnedFilterTest, RelearningTheSameClassDoesNothingAndTheOtherClassMoves
     const double before = Score(message);
     {
         TLearnSession session;
-        session.Learn(Read(message), false);
+        session.Learn(ReadMessage(message), false);
         EXPECT_EQ(session.Tally().Known, 1);
         EXPECT_EQ(session.Model().HamCount(), 20u);
-        session.Learn(Read(message), true);
+        session.Learn(ReadMessage(message), true);
         EXPECT_EQ(session.Tally().Moved, 1);
         EXPECT_EQ(session.Model().HamCount(), 19u);
         EXPECT_EQ(session.Model().SpamCount(), 21u);
@@ -121,7 +113,7 @@ TEST_F(LearnedFilterTest, RelearningTheSameClassDoesNothingAndTheOtherClassMoves
     EXPECT_GT(Score(message), before);
     // Back again: counted once as good, never twice.
     TLearnSession session;
-    session.Learn(Read(message), false);
+    session.Learn(ReadMessage(message), false);
     EXPECT_EQ(session.Tally().Moved, 1);
     EXPECT_EQ(session.Model().HamCount(), 20u);
     EXPECT_EQ(session.Model().SpamCount(), 20u);
@@ -164,7 +156,7 @@ TEST_F(LearnedFilterTest, ItMarksNothingUntilItKnowsTheMinimumOfBothClasses)
 {
     Teach(kLearnedMinimum - 1, 40);
     const auto model = CurrentLearnedModel();
-    ASSERT_GT(model->Probability(LearnedFeatures(Read(SpamFixture(100, false)))), 0.5);
+    ASSERT_GT(model->Probability(LearnedFeatures(ReadMessage(SpamFixture(100, false)))), 0.5);
     TFilterSettings settings = Settings();
     settings.Learned.Kill = true;
     settings.Learned.SuspiciousPercent = 1;
@@ -180,7 +172,7 @@ TEST_F(LearnedFilterTest, ItSpeaksAfterTheRulesWithItsReasonAndKillsOnlyWhenSwit
 {
     Teach(30, 30);
     const std::string spam = SpamFixture(100, true);
-    TMessageRecord message = Read(spam);
+    TMessageRecord message = ReadMessage(spam);
     TFiltersFile file;
     TFilterOutcome outcome = ClassifyMessage(file, NoModule, message, "", Settings());
     EXPECT_EQ(outcome.Result, kMarkSpamAction);
