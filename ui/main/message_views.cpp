@@ -125,7 +125,7 @@ void TMessageViews::FillMessageList()
         } else {
             // Stamped before the scan, the files open (opening marks them): a record
             // added while it runs makes the rows older than the stamp.
-            for (std::int32_t accountId : id == TAccountMap::kAllAccounts ? Map.Ids() : std::vector<std::int32_t>{id})
+            for (std::int32_t accountId : AccountsOf(id))
                 Map.InboxFile(*Map.Find(accountId));
             ListedStamp = StampOf(InboxFilesOf(id));
             std::vector<TMessageRow> rows;
@@ -174,10 +174,15 @@ void TMessageViews::FollowInKept(std::int32_t account, std::int64_t position, bo
         change(*kept);
 }
 
+std::vector<std::int32_t> TMessageViews::AccountsOf(std::int32_t id) const
+{
+    return id == TAccountMap::kAllAccounts ? Map.Ids() : std::vector<std::int32_t>{id};
+}
+
 std::vector<std::string> TMessageViews::InboxFilesOf(std::int32_t id) const
 {
     std::vector<std::string> files;
-    for (std::int32_t accountId : id == TAccountMap::kAllAccounts ? Map.Ids() : std::vector<std::int32_t>{id})
+    for (std::int32_t accountId : AccountsOf(id))
         files.push_back(InboxFilePath(accountId));
     return files;
 }
@@ -365,7 +370,7 @@ void TMessageViews::ClearFolder(std::int32_t id, std::uint8_t folder)
         return;
     {
         TBusyCursor busy;
-        std::vector<std::int32_t> ids = id == TAccountMap::kAllAccounts ? Map.Ids() : std::vector<std::int32_t>{id};
+        const std::vector<std::int32_t> ids = AccountsOf(id);
         Map.ClearFolderCounts(*target, folder);
         for (std::int32_t accountId : ids) {
             TAccountInfo& account = *Map.Find(accountId);

@@ -84,6 +84,8 @@ private:
     void MoveRow(int row, int to);
     void FillFromAccount(TAccountInfo& account, TNodeKind kind, std::vector<struct TMessageRow>& rows);
     void FillFolderList(const TAccountInfo& account);
+    // The account itself, or every account for all accounts.
+    std::vector<std::int32_t> AccountsOf(std::int32_t id) const;
     // The inbox files a node of the account (or all accounts) lists.
     std::vector<std::string> InboxFilesOf(std::int32_t id) const;
     // Around every change the window makes or is told of: the list shown (kept right by
