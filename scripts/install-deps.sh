@@ -9,7 +9,7 @@ packages=(
   libgmime-3.0-dev libsimpleini-dev libicu-dev libsodium-dev libvectorscan-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb xauth xdotool imagemagick openbox trayer fonts-wqy-microhei libqt6svg6 qt6-translations-l10n
+  xvfb xauth xdotool x11-utils imagemagick openbox trayer fonts-wqy-microhei libqt6svg6 qt6-translations-l10n
   dovecot-core dovecot-pop3d strace openssl openssh-server openssh-client microsocks netcat-openbsd python3
   tinyproxy-bin python3-aiosmtpd dnsmasq-base bind9-dnsutils
   libsecret-1-dev gnome-keyring libsecret-tools dbus

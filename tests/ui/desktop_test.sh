@@ -28,6 +28,17 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   shot failure 2>/dev/null || true
+  # What each start still shows, and which window has the focus, tell a step's keys that
+  # went astray from a program that hung.
+  local p w
+  for p in "${pids[@]}"; do
+    kill -0 "$p" 2>/dev/null || continue
+    printf 'quorvix %s shows:' "$p" >&2
+    for w in $(xdotool search --onlyvisible --pid "$p" 2>/dev/null); do printf ' %s "%s"' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)" >&2; done
+    echo >&2
+  done
+  echo "active window: $(xdotool getactivewindow 2>/dev/null || echo none)" >&2
+  alive "$(cat "$work/x/wm.pid" 2>/dev/null)" || echo "the window manager has ended" >&2
   [[ -f $work/quorvix.log ]] && tail -n 20 "$work/quorvix.log" >&2
   exit 1
 }
@@ -75,20 +86,33 @@ ends() {
   for _ in $(seq 600); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$1" 2>/dev/null && fail "quorvix $1 did not end"
   wait "$1" || code=$?
+  # Its pid is free now: the clean-up must not signal whoever gets it next.
+  local p rest=()
+  for p in "${pids[@]}"; do [[ $p == "$1" ]] || rest+=("$p"); done
+  pids=("${rest[@]}")
   [[ $code == "$2" ]] || fail "quorvix $1 ended with $code, not $2"
 }
 # keys WINDOW KEY...: the keys typed into that window once it is the active one.
 keys() {
   local id=$1; shift
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     xdotool windowactivate --sync "$id" 2>/dev/null || true
-    [[ $(xdotool getactivewindow 2>/dev/null) == "$id" ]] && break
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$id" ]] && { xdotool key --delay 80 "$@"; return; }
     sleep 0.1
   done
-  xdotool key --delay 80 "$@"
+  fail "window $id ($(xdotool getwindowname "$id" 2>/dev/null)) never became active for $*"
 }
 shot() { "$servers/desktop-xvfb.sh" shot "$work/x" "$shots/$1.png"; }
-quit() { keys "$1" alt+f; sleep 0.3; xdotool key e; }
+visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+titles() { for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do printf ' "%s"' "$(xdotool getwindowname "$w")"; done; }
+# quit PID WINDOW: 文件 > 退出 in that main window; the E waits for the menu to show, as
+# a key typed before it would go to the window underneath.
+quit() {
+  local before; before=$(visible "$1")
+  keys "$2" alt+f
+  for _ in $(seq 100); do (( $(visible "$1") > before )) && { xdotool key e; return; }; sleep 0.1; done
+  fail "the 文件 menu of quorvix $1 did not open"
+}
 
 # A home nobody set up opens with the first-use wizard: nothing to import here, so the
 # add-account dialog opens (cancelled, and no more accounts), then the friend import
@@ -122,7 +146,7 @@ box=$(window "$second")
 shot second-instance
 keys "$box" Return
 ends "$second" 1
-quit "$main"
+quit "$first" "$main"
 ends "$first" 0
 
 # A start-up password is asked for; cancel ends with exit code 3.
@@ -163,7 +187,7 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 sleep 1; shot check-after
-quit "$main"
+quit "$checker" "$main"
 ends "$checker" 0
 list=$("$cli" --home "$home" messages list)
 inbox=$(awk -F'\t' '$3 == 0' <<<"$list" | wc -l)
@@ -180,8 +204,6 @@ DISPLAY=$(cat "$work/x/display")
 # The program asks for the tray once, at start: wait until the tray host has a window.
 for _ in $(seq 100); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 0.5
-visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
-titles() { for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do printf ' "%s"' "$(xdotool getwindowname "$w")"; done; }
 # waits up to 10 s for the process to have N visible windows (the icon is one); WHEN
 # names the step for a failure.
 shows() { for _ in $(seq 100); do [[ $(visible "$1") == "$2" ]] && return; sleep 0.1; done
