@@ -16,7 +16,9 @@ port=${3:?PORT}; config=${4:?CONFIG}
 /usr/bin/python3 "$here/pop3_scripted.py" "$port" "$config" >"$dir/pop3-scripted.log" 2>&1 </dev/null &
 pid=$!
 echo "$pid" > "$dir/pop3-scripted.pid"
-if ! wait_banner 127.0.0.1 "$port" "+OK" 5 "$pid"; then
+# It reads every message before it answers: a 65 MB one takes seconds on a loaded
+# machine. The wait ends at once if it died.
+if ! wait_banner 127.0.0.1 "$port" "+OK" 60 "$pid"; then
   cat "$dir/pop3-scripted.log" >&2; stop_pidfile "$dir/pop3-scripted.pid"; exit 1
 fi
 echo "pop3=$port pid=$pid"
