@@ -256,7 +256,12 @@ void TUpdatesTest::RuleUpdateHoldsChecksThroughout()
     QVERIFY2(log->Log(id).isEmpty(), qPrintable(log->Log(id)));
     QVERIFY(main.Actions().FileExit->isEnabled());
     QVERIFY(main.Timer().Running());
-    QVERIFY2(QTest::qWaitFor([&] { return !log->Log(id).isEmpty(); }, 30000), qPrintable(log->Log(-1)));
+    // Every tick checks again, and each check starts by clearing the account's log: a
+    // line written at any moment counts, not only one there when the wait looks.
+    bool logged = false;
+    QTextEdit* accountLog = log->Editor(id);
+    connect(accountLog, &QTextEdit::textChanged, this, [&] { logged = logged || !accountLog->toPlainText().isEmpty(); });
+    QVERIFY2(QTest::qWaitFor([&] { return logged; }, 30000), qPrintable(log->Log(-1)));
     main.Timer().Stop();
     QVERIFY(QTest::qWaitFor([&] { return !main.CheckRunning(); }, 30000));
 }
