@@ -6,6 +6,7 @@
 // over the same files. Each the median of five runs.
 #include "app/app_info.h"
 #include "app/folders.h"
+#include "app/utilities.h"
 #include "checking/message_reader.h"
 #include "filtering/compiled_filters.h"
 #include "filtering/filter_codes.h"
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,14 +121,6 @@ TBench& Bench()
     return bench;
 }
 
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void BM_ClassifyCorpus(benchmark::State& state)
 {
     if (!fs::is_directory(kCorpus)) {
@@ -144,7 +136,8 @@ void BM_ClassifyCorpus(benchmark::State& state)
     std::int64_t decided = 0;
     for (auto _ : state) {
         for (const std::string& file : b.Files) {
-            std::string raw = ReadFileBytes(file);
+            std::string raw;
+            ReadWholeFile(file, raw); // as quorvix-cli classify reads it
             TMessageRecord message;
             reader.Read(raw, std::string(), static_cast<std::int32_t>(raw.size()), message);
             decided += ClassifyMessage(*filters, *b.Module, message, "you@example.com", settings).Result != kNoMatch;
