@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -391,6 +392,36 @@ bool FileExists(const std::string& name)
 {
     std::error_code ec;
     return !name.empty() && fs::exists(name, ec);
+}
+
+bool ReadWholeFile(const std::string& name, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info{};
+    // One byte more than the size, so that a file of that size ends at the first read
+    // that finds nothing; a file that grows meanwhile is read to its new end.
+    std::size_t capacity = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096;
+    std::size_t length = 0;
+    bool ok = true;
+    for (;;) {
+        if (length == capacity)
+            capacity *= 2;
+        bytes.resize(capacity);
+        const ssize_t n = ::read(fd, bytes.data() + length, capacity - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(ok ? length : 0);
+    return ok;
 }
 
 bool ReadLine(TFileStream& stream, std::string& text)

@@ -66,4 +66,7 @@ std::string UniqueFileName(const std::string& folder, const std::string& name, l
 std::string NormalizeFileName(const std::string& name);
 std::string ProgramFilesFolder();
 bool FileExists(const std::string& name);
+// The file's bytes, read in one go (a stream's buffer would copy them twice); false when
+// it cannot be opened or read, with bytes then empty.
+bool ReadWholeFile(const std::string& name, std::string& bytes);
 bool ReadLine(TFileStream& stream, std::string& text);

@@ -3,9 +3,11 @@
 // `quorvix-cli classify` does it, against a filters file of 500 subject and message-text
 // rules and 1,000 friends, with the rule module built beside the benchmarks. Beside it
 // the floor of a plain multi-pattern search: grep -F -i -l -f with the same 500 operands
-// over the same files. Each the median of five runs.
+// over the same files, with grep's own CPU time (counter child_cpu_ms). Each the median
+// of five runs.
 #include "app/app_info.h"
 #include "app/folders.h"
+#include "app/utilities.h"
 #include "checking/message_reader.h"
 #include "filtering/compiled_filters.h"
 #include "filtering/filter_codes.h"
@@ -22,9 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -121,14 +124,6 @@ TBench& Bench()
     return bench;
 }
 
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void BM_ClassifyCorpus(benchmark::State& state)
 {
     if (!fs::is_directory(kCorpus)) {
@@ -144,7 +139,8 @@ void BM_ClassifyCorpus(benchmark::State& state)
     std::int64_t decided = 0;
     for (auto _ : state) {
         for (const std::string& file : b.Files) {
-            std::string raw = ReadFileBytes(file);
+            std::string raw;
+            ReadWholeFile(file, raw); // as quorvix-cli classify reads it
             TMessageRecord message;
             reader.Read(raw, std::string(), static_cast<std::int32_t>(raw.size()), message);
             decided += ClassifyMessage(*filters, *b.Module, message, "you@example.com", settings).Result != kNoMatch;
@@ -159,6 +155,15 @@ void BM_ClassifyCorpus(benchmark::State& state)
 BENCHMARK(BM_ClassifyCorpus)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
+// User and system time of the children waited for so far.
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_GrepOperandsFloor(benchmark::State& state)
 {
     if (!fs::is_directory(kCorpus)) {
@@ -171,11 +176,15 @@ void BM_GrepOperandsFloor(benchmark::State& state)
     std::string command = "grep -F -i -l -r -f '" + b.OperandsFile + "' '" + (kCorpus / "ham").string() + "' '"
                         + (kCorpus / "spam").string() + "'";
     command += " > /dev/null";
+    const double before = ChildrenCpuSeconds();
     for (auto _ : state) {
         int status = std::system(command.c_str());
         benchmark::DoNotOptimize(status);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * b.Files.size()));
+    // The CPU column counts this process alone; the machine may be loaded, so compare
+    // grep's own CPU time with the classification's CPU column.
+    state.counters["child_cpu_ms"] = (ChildrenCpuSeconds() - before) * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GrepOperandsFloor)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);

@@ -312,25 +312,109 @@ std::string MimeType(GMimeObject* object)
     return out;
 }
 
+// A declared charset (null: none) by iconv's name, lower-cased. The library knows the
+// names mail uses for iconv's charsets (ks_c_5601-1987 …).
+std::string IconvCharset(const char* declared)
+{
+    return declared ? AnsiLowerCase(g_mime_charset_iconv_name(declared)) : std::string();
+}
+
+// Mail labelled GB2312 often carries GBK characters: the whole family is read as the
+// code page, their common superset.
+bool IsCodePageFamily(const std::string& charset)
+{
+    for (const char* family : {"gb2312", "gbk", "x-gbk", "cp936", "euc-cn", "x-euc-cn", "gb18030"})
+        if (charset == family)
+            return true;
+    return false;
+}
+
 // Text in its declared charset, in the code page with CR LF line ends.
 std::string TextOf(GMimeObject* leaf)
 {
-    // The library knows the names mail uses for iconv's charsets (ks_c_5601-1987 …).
-    const char* declared = g_mime_object_get_content_type_parameter(leaf, "charset");
-    std::string charset = declared ? AnsiLowerCase(g_mime_charset_iconv_name(declared)) : std::string();
+    const std::string charset = IconvCharset(g_mime_object_get_content_type_parameter(leaf, "charset"));
     std::string converted;
     {
         TGObject<GMimeStream> content = ContentOf(leaf);
         const std::string_view text = StreamBytes(content.get());
-        // Mail labelled GB2312 often carries GBK characters: the whole family is read as
-        // the code page, their common superset.
-        for (const char* family : {"gb2312", "gbk", "x-gbk", "cp936", "euc-cn", "x-euc-cn", "gb18030"})
-            if (charset == family)
-                return CrLfText(text);
+        if (IsCodePageFamily(charset))
+            return CrLfText(text);
         converted = CharsetToCodePage(text, charset);
     }
     // The decoded bytes are freed before the line ends are rewritten.
     return CrLfText(converted);
+}
+
+// Whether the header lines the parser would be given (MimeHeaderLines) make the message
+// one text part whose body is its text as it stands: well-formed fields after an mbox
+// "From " line, if any; of the content fields at most one Content-Type (text, naming no
+// file), one Content-Transfer-Encoding of 7bit, 8bit or binary and one inline
+// Content-Disposition naming no file, besides a description, language or class. Then
+// charset is the declared one as IconvCharset gives it.
+bool IsPlainTextBody(std::string_view mimeHeader, std::string& charset)
+{
+    if (mimeHeader.find('\0') != std::string_view::npos)
+        return false;
+    std::string contentType, encoding, disposition;
+    int types = 0, encodings = 0, dispositions = 0;
+    std::string* value = nullptr;
+    bool inField = false;
+    std::size_t pos = 0;
+    while (pos < mimeHeader.size()) {
+        std::size_t end = mimeHeader.find('\n', pos);
+        end = end == std::string_view::npos ? mimeHeader.size() : end + 1;
+        const std::string_view line = mimeHeader.substr(pos, end - pos);
+        const bool first = pos == 0;
+        pos = end;
+        if (!first && (line[0] == ' ' || line[0] == '\t')) {
+            if (!inField)
+                return false;
+            if (value)
+                *value += line;
+            continue;
+        }
+        const std::size_t colon = FieldNameEnd(line);
+        if (colon == std::string_view::npos) {
+            // The parser passes over an mbox "From " line before the fields.
+            if (first && line.starts_with("From ") && !MentionsContent(line))
+                continue;
+            return false;
+        }
+        inField = true;
+        const std::string_view name = line.substr(0, colon);
+        value = AnsiSameText(name, "Content-Type")                ? (++types, &contentType)
+                : AnsiSameText(name, "Content-Transfer-Encoding") ? (++encodings, &encoding)
+                : AnsiSameText(name, "Content-Disposition")       ? (++dispositions, &disposition)
+                                                                  : nullptr;
+        if (value)
+            value->assign(line.substr(colon + 1));
+        else if (NameStartsWith(name, "Content-") && !AnsiSameText(name, "Content-Description")
+                 && !AnsiSameText(name, "Content-Language") && !AnsiSameText(name, "Content-Class"))
+            return false;
+    }
+    if (types > 1 || encodings > 1 || dispositions > 1)
+        return false;
+    if (encodings == 1) {
+        const std::size_t start = encoding.find_first_not_of(" \t\r\n");
+        const std::size_t last = encoding.find_last_not_of(" \t\r\n");
+        const std::string word = start == std::string::npos ? std::string() : AnsiLowerCase(encoding.substr(start, last + 1 - start));
+        if (word != "7bit" && word != "8bit" && word != "binary")
+            return false;
+    }
+    if (dispositions == 1) {
+        const TGObject<GMimeContentDisposition> parsed(g_mime_content_disposition_parse(nullptr, disposition.c_str()));
+        if (!parsed || g_mime_content_disposition_is_attachment(parsed.get())
+            || g_mime_content_disposition_get_parameter(parsed.get(), "filename"))
+            return false;
+    }
+    charset.clear();
+    if (types == 0)
+        return true;
+    const TGObject<GMimeContentType> type(g_mime_content_type_parse(nullptr, contentType.c_str()));
+    if (!type || !g_mime_content_type_is_type(type.get(), "text", "*") || g_mime_content_type_get_parameter(type.get(), "name"))
+        return false;
+    charset = IconvCharset(g_mime_content_type_get_parameter(type.get(), "charset"));
+    return true;
 }
 
 bool IsAttachment(GMimeObject* leaf)
@@ -477,6 +561,16 @@ bool TMessageReader::Read(std::string_view raw, const std::string& uidl, std::in
     // the parts from: the header text is ours already. A header cut off before its end
     // goes whole: the parser may make no message of it, and must make none of ours either.
     const std::string mimeHeader = rawHeader.size() < raw.size() ? MimeHeaderLines(rawHeader) : std::string();
+
+    // Most mail is one text part as it stands: its body is its text, read without the
+    // parser, whose objects cost more than the rest of the message's reading.
+    if (std::string charset; !mimeHeader.empty() && IsPlainTextBody(mimeHeader, charset)) {
+        TTextPartInfo body;
+        body.Text = IsCodePageFamily(charset) ? CrLfText(rawBody) : CrLfText(CharsetToCodePage(rawBody, charset));
+        record.AddTextPart(std::move(body));
+        record.PreferredTextPart = 1;
+        return true;
+    }
     TBorrowed rawBytes, headerBytes;
     TGObject<GMimeStream> stream = BorrowingStream(raw, rawBytes);
     if (!mimeHeader.empty() && mimeHeader.size() < rawHeader.size()) {

@@ -16,10 +16,8 @@
 #include "storage/message_record.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <limits>
-#include <sstream>
 
 namespace {
 
@@ -38,17 +36,6 @@ std::string ResultName(std::uint8_t result)
     case kFriendResult: return "friend";
     default: return "none";
     }
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    bytes = out.str();
-    return !in.bad();
 }
 
 int RunClassify(TCliArgs& args)

@@ -2,6 +2,7 @@
 
 #include <hs/hs.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -9,10 +10,16 @@ namespace {
 // One scratch per thread, grown to fit every database the thread searches with.
 struct TScratch {
     hs_scratch_t* Space = nullptr;
+    // The search the space was last grown for. Asking the library whether it fits costs
+    // a processor feature query (cpuid, slow on a virtual machine), more than searching
+    // a message; a space never shrinks, so it fits that search for good.
+    std::uint64_t FittedSearch = 0;
     ~TScratch() { hs_free_scratch(Space); }
 };
 
 thread_local TScratch tScratch;
+
+std::atomic<std::uint64_t> gSearchesMade{0};
 
 struct TSearchCall {
     const std::function<void(std::uint32_t)>* Found;
@@ -27,7 +34,7 @@ int OnMatch(unsigned int id, unsigned long long, unsigned long long, unsigned in
 } // namespace
 
 TLiteralSearch::TLiteralSearch(const std::vector<TLiteral>& literals)
-    : Count(static_cast<std::uint32_t>(literals.size()))
+    : Count(static_cast<std::uint32_t>(literals.size())), Serial(++gSearchesMade)
 {
     if (literals.empty())
         return;
@@ -56,10 +63,20 @@ TLiteralSearch::~TLiteralSearch()
     hs_free_database(Database);
 }
 
+bool TLiteralSearch::FitScratch() const
+{
+    if (tScratch.FittedSearch == Serial)
+        return true;
+    if (hs_alloc_scratch(Database, &tScratch.Space) != HS_SUCCESS)
+        return false;
+    tScratch.FittedSearch = Serial;
+    return true;
+}
+
 void TLiteralSearch::Search(std::string_view text, const std::function<void(std::uint32_t)>& found) const
 {
     // The library takes a 32-bit length.
-    if (Database && text.size() <= UINT32_MAX && hs_alloc_scratch(Database, &tScratch.Space) == HS_SUCCESS) {
+    if (Database && text.size() <= UINT32_MAX && FitScratch()) {
         TSearchCall call{&found};
         if (hs_scan(Database, text.data(), static_cast<unsigned>(text.size()), 0, tScratch.Space, OnMatch, &call)
             == HS_SUCCESS)

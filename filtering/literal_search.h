@@ -30,6 +30,11 @@ public:
     void Search(std::string_view text, const std::function<void(std::uint32_t)>& found) const;
 
 private:
+    // Grows this thread's scratch space for the database, once per search and thread.
+    bool FitScratch() const;
+
     struct hs_database* Database = nullptr;
     std::uint32_t Count = 0;
+    // Tells this search from every other made in the process, even one at the same address.
+    std::uint64_t Serial = 0;
 };

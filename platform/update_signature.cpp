@@ -1,25 +1,8 @@
 #include "platform/update_signature.h"
 
+#include "app/utilities.h"
+
 #include <sodium.h>
-
-#include <fstream>
-#include <iterator>
-#include <optional>
-
-namespace {
-
-std::optional<std::string> ReadWholeFile(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
-}
-
-} // namespace
 
 bool VerifyUpdateSignature(const std::string& fileName, const std::string& signatureFileName,
                            const std::string& publicKeyHex)
@@ -32,13 +15,12 @@ bool VerifyUpdateSignature(const std::string& fileName, const std::string& signa
     if (sodium_hex2bin(key, sizeof key, publicKeyHex.data(), publicKeyHex.size(), nullptr, &keyLength, &end) != 0
         || keyLength != sizeof key || end != publicKeyHex.data() + publicKeyHex.size())
         return false;
-    std::optional<std::string> signature = ReadWholeFile(signatureFileName);
-    if (!signature || signature->size() != crypto_sign_BYTES)
+    std::string signature, contents;
+    if (!ReadWholeFile(signatureFileName, signature) || signature.size() != crypto_sign_BYTES)
         return false;
-    std::optional<std::string> contents = ReadWholeFile(fileName);
-    if (!contents)
+    if (!ReadWholeFile(fileName, contents))
         return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
-                                       reinterpret_cast<const unsigned char*>(contents->data()), contents->size(),
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                       reinterpret_cast<const unsigned char*>(contents.data()), contents.size(),
                                        key) == 0;
 }

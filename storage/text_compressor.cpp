@@ -3,32 +3,74 @@
 #include "platform/mbcs.h"
 #include "storage/html_entity.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 
-bool IsSpace(unsigned char c)
+constexpr bool IsSpace(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // The C locale's punctuation: printable ASCII other than letters, digits and blank.
-bool IsPunctuation(unsigned char c)
+constexpr bool IsPunctuation(unsigned char c)
 {
     return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z');
 }
 
-bool IsSeparator(unsigned char c)
+constexpr bool IsSeparator(unsigned char c)
 {
     return IsSpace(c) || IsPunctuation(c);
 }
 
+// The bytes that end a run of word bytes: separators, and in HTML the starts of markup.
+constexpr std::array<bool, 256> WordStops(bool html)
+{
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 256; ++c)
+        stops[static_cast<std::size_t>(c)] = IsSeparator(static_cast<unsigned char>(c)) || (html && (c == '<' || c == '&'));
+    return stops;
+}
+constexpr std::array<bool, 256> kWordStops = WordStops(false);
+constexpr std::array<bool, 256> kHtmlWordStops = WordStops(true);
+
 class TCompressor {
 public:
-    TCompressor(std::string_view text, bool html) : Input(text), Html(html) { Out.reserve(text.size()); }
+    TCompressor(std::string_view text, bool html)
+        : Input(text), Html(html), Stops(html ? kHtmlWordStops : kWordStops)
+    {
+        Out.reserve(text.size());
+    }
 
     std::string Run()
     {
-        for (unsigned char c : Input)
-            FeedInput(c);
+        const char* at = Input.data();
+        const char* const end = at + Input.size();
+        while (at < end) {
+            // What a tag holds is dropped unread.
+            if (State == TState::InTag) {
+                const void* close = std::memchr(at, '>', static_cast<std::size_t>(end - at));
+                if (!close)
+                    break;
+                at = static_cast<const char*>(close) + 1;
+                State = Resume;
+                continue;
+            }
+            // Only the second byte after a blank can take the blank out again (see
+            // RepairDoubleByte): the other bytes of a word are copied a run at a time.
+            if (State == TState::Word && Out.size() != BlankIndex + 2) {
+                const char* word = at;
+                while (word < end && !Stops[static_cast<unsigned char>(*word)])
+                    ++word;
+                if (word != at) {
+                    Out.append(at, word);
+                    at = word;
+                    continue;
+                }
+            }
+            FeedInput(static_cast<unsigned char>(*at++));
+        }
         if (State == TState::InEntity)
             FinishEntity();
         return std::move(Out);
@@ -115,7 +157,7 @@ private:
         std::string_view written(Out);
         std::size_t last = 1;
         for (std::size_t i = SyncPoint; i < written.size(); i += last)
-            last = CharLength(written, i);
+            last = static_cast<unsigned char>(written[i]) < 0x81 ? 1 : CharLength(written, i);
         BlankFollowsTrailByte = SyncPoint < written.size() && last > 1;
         Out += ' ';
         BlankIndex = Out.size() - 1;
@@ -140,6 +182,7 @@ private:
 
     std::string_view Input;
     bool Html;
+    const std::array<bool, 256>& Stops;
     std::string Out;
     TState State = TState::Leading;
     TState Resume = TState::Leading;

@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/folders.h"
 #include "app/open_with_retry.h"
+#include "app/utilities.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,10 +39,9 @@ TTempHome::~TTempHome()
 
 std::string ReadFileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes)

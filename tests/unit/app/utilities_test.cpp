@@ -288,6 +288,39 @@ TEST(Utilities, TempFileNameAndCreateEmptyFile)
     EXPECT_EQ(ReadFileBytes(name), "content");
 }
 
+// Files of every size come back byte for byte; a file whose size the system does not
+// tell (/proc) is read to its end; what cannot be read gives false and nothing.
+TEST(Utilities, ReadWholeFile)
+{
+    TTempHome home;
+    std::string bytes = "stale";
+    struct TCase {
+        std::string Name;
+        std::string Content;
+    };
+    std::string binary(70000, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>(i * 7);
+    const TCase cases[] = {{"empty", ""}, {"one", "x"}, {"line", "a\r\nb\0c\n"}, {"binary", binary}};
+    for (const TCase& c : cases) {
+        WriteFileBytes(home(c.Name), c.Content);
+        EXPECT_TRUE(ReadWholeFile(home(c.Name), bytes)) << c.Name;
+        EXPECT_EQ(bytes, c.Content) << c.Name;
+    }
+
+    // Listed with a size of 0, and longer than a first read of a file of no known size.
+    ASSERT_TRUE(ReadWholeFile("/proc/self/maps", bytes));
+    EXPECT_GT(bytes.size(), 8192u);
+    EXPECT_EQ(bytes.back(), '\n');
+
+    bytes = "stale";
+    EXPECT_FALSE(ReadWholeFile(home("missing"), bytes));
+    EXPECT_EQ(bytes, "");
+    bytes = "stale";
+    EXPECT_FALSE(ReadWholeFile(home.Folder(), bytes)); // a folder
+    EXPECT_EQ(bytes, "");
+}
+
 TEST(Utilities, ReadLine)
 {
     struct Case {

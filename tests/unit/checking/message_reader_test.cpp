@@ -419,6 +419,65 @@ TEST_F(MessageReaderTest, AHeaderAloneReadsAsWithTheParser)
     }
 }
 
+// A message of one text part in an identity encoding is read without the parser: its parts
+// must be those the parser makes of it. A Content-Description field at the header's end
+// changes nothing the parser builds, but sends the message to the parser.
+TEST_F(MessageReaderTest, OneTextPartReadsAsWithTheParser)
+{
+    const std::string gb = Encode("你好，世界", "GB2312"), big5 = Encode("你好", "BIG5");
+    std::vector<std::string> messages = {
+        "Subject: a\r\nContent-Type: text/plain\r\n\r\nline 1\r\nline 2\r\n\r\n\r\n",
+        "Subject: lf\nContent-Type: text/plain; charset=utf-8\n\n\xE4\xBD\xA0\xE5\xA5\xBD\nend",
+        "Content-Type: text/plain;\r\n\tcharset=\"gb2312\"\r\nMIME-Version: 1.0\r\n\r\n" + gb + "\r\n",
+        "Content-Type: TEXT/PLAIN; CHARSET=Big5\r\nContent-Transfer-Encoding: 8BIT \r\n\r\n" + big5 + "\r\n",
+        "Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: 7bit\r\n\r\n<p>caf\xE9</p>\r\n",
+        "Content-Type: text/enriched\r\nContent-Transfer-Encoding: binary\r\n\r\n<bold>x</bold>\r\n",
+        "Content-Type: text/plain; charset=no-such-charset\r\n\r\nodd \xFF bytes\r\n",
+        "Content-Type: text/plain; charset=us-ascii (comment)\r\n\r\ncr\ronly\rlines\r",
+        "MIME-Version: 1.0\r\nContent-Transfer-Encoding: 7bit\r\n\r\nno type \xC4\xE3\r\n",
+        std::string("Content-Type: text/plain\r\n\r\nnul ") + '\0' + " inside\r\n",
+        "Content-Type: text/plain\r\n\r\nFrom the start\r\n--boundary\r\n.\r\n",
+        "Content-Type: text/plain\r\n\r\n\r\n",
+        "Subject: no content field\r\nX-Mailer: m\r\n\r\nbody \xC4\xE3\r\n",
+        "From someone Mon Jan  1 00:00:00 2024\r\nSubject: mbox\r\n\r\nbody\r\n",
+        "Content-Type: text/plain\r\nContent-Disposition: inline\r\nContent-Language: en\r\n\r\ninline\r\n",
+        "From a@example.com Mon Jan  1 00:00:00 2024\r\n\tfolded\r\nContent-Type: text/plain\r\n\r\nx\r\n",
+        // These go to the parser: named, encoded, twice typed, or no text.
+        "Content-Type: text/plain\r\nContent-Disposition: attachment\r\n\r\nfile\r\n",
+        "Content-Type: text/plain\r\nContent-Disposition: inline; filename=a.txt\r\n\r\nfile\r\n",
+        "Content-Type: text/plain; name=a.txt\r\n\r\nfile\r\n",
+        "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\na=3Db\r\n",
+        "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n",
+        "Content-Type: text/plain\r\nContent-Type: image/gif\r\n\r\nGIF89a\r\n",
+        "Content-Type: application/octet-stream\r\n\r\nbytes\r\n",
+    };
+    for (const auto& entry : fs::directory_iterator(std::string(QUORVIX_TEST_DATA) + "/corpus"))
+        if (entry.path().extension() == ".eml")
+            messages.push_back(ReadFileBytes(entry.path().string()));
+    for (const std::string& raw : messages) {
+        SCOPED_TRACE(raw.substr(0, 80));
+        std::size_t end = 0; // of the header: where the first empty line starts
+        while (end < raw.size() && raw[end] != '\n' && raw.compare(end, 2, "\r\n") != 0)
+            end = raw.find('\n', end) == std::string::npos ? raw.size() : raw.find('\n', end) + 1;
+        const TMessageRecord read = Read(raw, ""),
+                             parsed = Read(raw.substr(0, end) + "Content-Description: d\r\n" + raw.substr(end), "");
+        EXPECT_EQ(read.PreferredTextPart, parsed.PreferredTextPart);
+        ASSERT_EQ(read.TextParts().size(), parsed.TextParts().size());
+        for (std::size_t i = 0; i < read.TextParts().size(); ++i) {
+            EXPECT_EQ(read.TextParts()[i].Header, parsed.TextParts()[i].Header);
+            EXPECT_EQ(read.TextParts()[i].Text, parsed.TextParts()[i].Text);
+        }
+        ASSERT_EQ(read.Attachments().size(), parsed.Attachments().size());
+        for (std::size_t i = 0; i < read.Attachments().size(); ++i) {
+            // A message that is one attachment shows the added field in its header.
+            std::string header = parsed.Attachments()[i].Header;
+            if (header.ends_with("\r\nContent-Description: d"))
+                header.resize(header.size() - std::string_view("\r\nContent-Description: d").size());
+            EXPECT_EQ(read.Attachments()[i].Header, header);
+        }
+    }
+}
+
 // The parser is given only the header lines it builds the parts from: the parts must be
 // those it builds from the whole header, for every corpus message, whole and cut short,
 // and for odd headers.
