@@ -19,11 +19,31 @@ bool TMappedFile::Map(const std::string& path)
         if (mapped) {
             Data = static_cast<const char*>(data);
             Size = static_cast<std::size_t>(status.st_size);
+            Device = static_cast<std::uint64_t>(status.st_dev);
+            Inode = static_cast<std::uint64_t>(status.st_ino);
         }
     }
     // The mapping holds the file; the descriptor is no longer needed.
     close(fd);
     return mapped;
+}
+
+bool TMappedFile::Follow(const std::string& path)
+{
+    struct stat status {};
+    if (!Data || ::stat(path.c_str(), &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != Device
+        || static_cast<std::uint64_t>(status.st_ino) != Inode || static_cast<std::size_t>(status.st_size) < Size)
+        return Map(path);
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size == Size)
+        return true;
+    // The mapping goes on into the bytes appended since, at another address if need be.
+    void* grown = mremap(const_cast<char*>(Data), Size, size, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED)
+        return Map(path);
+    Data = static_cast<const char*>(grown);
+    Size = size;
+    return true;
 }
 
 void TMappedFile::Unmap()

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,16 @@ public:
     // Maps the whole file as it is now; false (and nothing mapped) when it cannot be
     // opened or mapped. An empty file maps as empty.
     bool Map(const std::string& path);
+    // Map, except that a mapping of the same file (the path still names it and it did
+    // not shrink) is kept, grown in place when the file grew: the pages already mapped
+    // stay so, as mapping a large file's pages costs more than a scan reads of them.
+    bool Follow(const std::string& path);
     void Unmap();
     std::string_view Bytes() const { return {Data, Size}; }
 
 private:
     const char* Data = nullptr;
     std::size_t Size = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
 };
