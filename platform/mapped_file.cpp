@@ -38,6 +38,7 @@ bool TMappedFile::Follow(const std::string& path)
     if (size == Size)
         return true;
     // The mapping goes on into the bytes appended since, at another address if need be.
+    WaitForPagesAhead();
     void* grown = mremap(const_cast<char*>(Data), Size, size, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED)
         return Map(path);
@@ -48,8 +49,26 @@ bool TMappedFile::Follow(const std::string& path)
 
 void TMappedFile::Unmap()
 {
+    WaitForPagesAhead();
     if (Data)
         munmap(const_cast<char*>(Data), Size);
     Data = nullptr;
     Size = 0;
+}
+
+void TMappedFile::MapPagesAhead()
+{
+    WaitForPagesAhead();
+    if (!Data)
+        return;
+    Ahead = std::thread([data = const_cast<char*>(Data), size = Size] {
+        // Only a hint: a kernel without it leaves the pages to the first scan.
+        madvise(data, size, MADV_POPULATE_READ);
+    });
+}
+
+void TMappedFile::WaitForPagesAhead()
+{
+    if (Ahead.joinable())
+        Ahead.join();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // A file's bytes mapped read-only into memory (mmap), so that a scan that looks at a
 // small part of every record reads no other byte of it. The mapping shows the file as
@@ -23,8 +24,14 @@ public:
     bool Follow(const std::string& path);
     void Unmap();
     std::string_view Bytes() const { return {Data, Size}; }
+    // Has the kernel map every page of the mapping on a thread of its own, so that the
+    // first scan of a large file finds them mapped; the mapping is only changed after it.
+    void MapPagesAhead();
 
 private:
+    void WaitForPagesAhead();
+
+    std::thread Ahead;
     const char* Data = nullptr;
     std::size_t Size = 0;
     std::uint64_t Device = 0;

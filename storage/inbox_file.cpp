@@ -495,6 +495,12 @@ void TInboxFile::ReadListTexts(std::span<const std::int64_t> positions,
     DiscardReadAhead();
 }
 
+void TInboxFile::MapAhead()
+{
+    if (Mapping.Follow(FileName))
+        Mapping.MapPagesAhead();
+}
+
 void TInboxFile::ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread)
 {
     Stream.ClearState();

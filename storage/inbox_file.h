@@ -111,6 +111,10 @@ public:
     void ReadListTexts(std::span<const std::int64_t> positions,
                        const std::function<void(std::size_t, std::string, std::string, std::string)>& take);
 
+    // Maps the file now and has its pages mapped on another thread, for the scans of a
+    // file object that is kept open (the main window's) to find them mapped.
+    void MapAhead();
+
     void ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread);
     void WriteFolderCounts(const TFolderCounts& totals, const TFolderCounts& unread);
 
