@@ -61,9 +61,16 @@ void TMappedFile::MapPagesAhead()
     WaitForPagesAhead();
     if (!Data)
         return;
-    Ahead = std::thread([data = const_cast<char*>(Data), size = Size] {
-        // Only a hint: a kernel without it leaves the pages to the first scan.
-        madvise(data, size, MADV_POPULATE_READ);
+    Ahead = std::thread([data = Data, size = Size] {
+        // A byte of each page read through the mapping itself: the kernel's populate
+        // (MADV_POPULATE_READ) fills its own page tables but, under a hypervisor that
+        // shadows them, leaves every first touch to cost as much as before.
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const volatile char* bytes = data;
+        char seen = 0;
+        for (std::size_t at = 0; at < size; at += page)
+            seen = static_cast<char>(seen ^ bytes[at]);
+        (void)seen;
     });
 }
 

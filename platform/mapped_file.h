@@ -24,8 +24,8 @@ public:
     bool Follow(const std::string& path);
     void Unmap();
     std::string_view Bytes() const { return {Data, Size}; }
-    // Has the kernel map every page of the mapping on a thread of its own, so that the
-    // first scan of a large file finds them mapped; the mapping is only changed after it.
+    // Touches every page of the mapping on a thread of its own, so that the first scan of
+    // a large file finds them mapped; the mapping is only changed after it is done.
     void MapPagesAhead();
 
 private:
