@@ -10,7 +10,8 @@
 // - scrolling page by page from the top to the bottom: the longest single step, each a
 //   scroll and a paint (what holds the event loop at once);
 // - the memory the listed rows take, every text read: anonymous memory and the heap in
-//   use above the window showing the account's folder list before anything was listed.
+//   use above the window showing the account's folder list before anything was listed;
+// - the first selection of the inbox after the window opened, at once and a second later.
 #include "bench_inbox.h"
 
 #include "app/settings.h"
@@ -34,6 +35,7 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -249,6 +251,31 @@ void BM_MemoryOfTheListedRows(benchmark::State& state)
     state.counters["heap_MB_above_empty"] = heap;
 }
 BENCHMARK(BM_MemoryOfTheListedRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+// The first selection of the inbox after the window opened, which scans every record
+// through a fresh mapping of the file: at once, and a second after the window showed, by
+// when the file's pages were mapped on another thread.
+void BM_FirstSelectionAfterTheWindowOpened(benchmark::State& state)
+{
+    Window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.reset();
+        window = std::make_unique<TfrmMain>();
+        window->resize(1200, 800);
+        window->show();
+        window->Actions().SortColumn[kDateColumn]->trigger();
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+        state.ResumeTiming();
+        SelectNode(*window, 13);
+        benchmark::DoNotOptimize(List(*window).viewport()->grab());
+    }
+    state.counters["rows"] = window->MessageModel().rowCount();
+}
+BENCHMARK(BM_FirstSelectionAfterTheWindowOpened)
+    ->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 
 } // namespace
 

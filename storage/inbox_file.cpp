@@ -209,7 +209,6 @@ void TInboxFile::FindNextFrom(std::int64_t position)
     for (std::int64_t q = position;;) {
         std::int64_t length = SummaryAt(scan, q);
         if (length <= 0) {
-            // The mapping holds the whole file in the process's view: not kept past a scan.
             DiscardReadAhead();
             return;
         }
@@ -232,9 +231,7 @@ void TInboxFile::PositionAtNext()
 
 void TInboxFile::Fetch(std::int64_t offset, std::size_t count)
 {
-    if (Mapping.Bytes().empty() || offset + static_cast<std::int64_t>(count) > static_cast<std::int64_t>(Mapping.Bytes().size()))
-        Mapping.Map(FileName);
-    if (!Mapping.Bytes().empty()) {
+    if (Mapping.Follow(FileName) && !Mapping.Bytes().empty()) {
         Window = Mapping.Bytes();
         WindowOffset = 0;
         return;
@@ -311,7 +308,6 @@ TMessageSummary TInboxFile::ReadSummaryAt(std::int64_t position)
 void TInboxFile::DiscardReadAhead()
 {
     Window = {};
-    Mapping.Unmap();
 }
 
 void TInboxFile::SeekField(std::int64_t position, std::int64_t offset)
@@ -462,7 +458,7 @@ void TInboxFile::ReadListTexts(std::span<const std::int64_t> positions,
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
-    // Mapped anew: a mapping kept from a read may be of the file before others appended.
+    // Followed to the file as it is now: others may have appended since the last read.
     DiscardReadAhead();
     Fetch(0, 0);
     const bool mapped = !Mapping.Bytes().empty();
@@ -497,6 +493,12 @@ void TInboxFile::ReadListTexts(std::span<const std::int64_t> positions,
              std::string(text(reasonAt, reasonStored)));
     }
     DiscardReadAhead();
+}
+
+void TInboxFile::MapAhead()
+{
+    if (Mapping.Follow(FileName))
+        Mapping.MapPagesAhead();
 }
 
 void TInboxFile::ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread)
@@ -538,6 +540,8 @@ void TInboxFile::Rebuild(THeaderCheckResult& result)
                 ++counts.FolderUnread[message.Status];
         }
     });
+    // The old file's pages are of no use now, and a mapping would keep its space on disk.
+    Mapping.Unmap();
     // The UIDL file must not list messages the rebuilt inbox no longer holds.
     TUidlFile uidl(Account, true);
 }

@@ -111,6 +111,10 @@ public:
     void ReadListTexts(std::span<const std::int64_t> positions,
                        const std::function<void(std::size_t, std::string, std::string, std::string)>& take);
 
+    // Maps the file now and has its pages mapped on another thread, for the scans of a
+    // file object that is kept open (the main window's) to find them mapped.
+    void MapAhead();
+
     void ReadFolderCounts(TFolderCounts& totals, TFolderCounts& unread);
     void WriteFolderCounts(const TFolderCounts& totals, const TFolderCounts& unread);
 
@@ -131,14 +135,15 @@ public:
 protected:
     bool AcceptScanRecord(const TManyRecordsDataFileRecord& record) const override;
     // Every write through this object drops the window, so that no read after it
-    // frames a record from the bytes before it, and the mapping, which may be of a file
-    // since replaced. A scan that reaches the end of the file drops them too.
+    // frames a record from the bytes before it; so does a scan that reaches the end of
+    // the file. The mapping stays: the next window follows it to the file as it is then.
     void DiscardReadAhead() override;
 
 private:
     // Makes Window hold the bytes from offset on (count of them, fewer at the end of the
-    // file): the whole file mapped, mapped again when it grew past the mapping; read
-    // into WindowBuffer when it cannot be mapped.
+    // file): the whole file mapped, the mapping kept while the path names the same file
+    // and grown with it, made anew when the file was replaced; read into WindowBuffer
+    // when it cannot be mapped.
     void Fetch(std::int64_t offset, std::size_t count);
     // The summary of the record at position, framed from Window; its length, 0 when
     // the file holds no whole record there, -1 for a record without framing.
@@ -153,7 +158,9 @@ private:
     std::int32_t Account;
     // Bytes of the file from WindowOffset; a scan start and every write through this
     // object drop them. A scan maps the file: it reads a few hundred bytes of records
-    // that are thousands long, and a mapping reads no others.
+    // that are thousands long, and a mapping reads no others. The mapping lives as long
+    // as this object: the first touch of each page of a fresh mapping costs several
+    // times what a scan of the mapped pages does.
     TMappedFile Mapping;
     std::vector<char> WindowBuffer;
     std::string_view Window;

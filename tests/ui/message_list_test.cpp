@@ -244,7 +244,7 @@ namespace {
 // What happens to the inbox file while the deleted folder is shown and the inbox's rows
 // are kept.
 enum class TWhileAway { Nothing, CheckStores, CheckKills, CheckRemoves, CheckAddsFlags, Undelete, Delete, Compaction,
-                        OtherProcessAppends };
+                        OtherProcessAppends, OtherProcessCompacts };
 
 } // namespace
 
@@ -260,6 +260,7 @@ void TMessageListTest::KeptRowsComeBackOnlyWhileTheyAreTheFiles_data()
     QTest::newRow("deleted for good") << int(TWhileAway::Delete);
     QTest::newRow("compaction") << int(TWhileAway::Compaction);
     QTest::newRow("another process appends") << int(TWhileAway::OtherProcessAppends);
+    QTest::newRow("another process compacts") << int(TWhileAway::OtherProcessCompacts);
 }
 
 void TMessageListTest::KeptRowsComeBackOnlyWhileTheyAreTheFiles()
@@ -320,6 +321,13 @@ void TMessageListTest::KeptRowsComeBackOnlyWhileTheyAreTheFiles()
         TInboxFile other(kAccount);
         std::vector<TMessageRecord> stored{Message(702, kInboxFolder)};
         AppendMessages(other, stored);
+        break;
+    }
+    case TWhileAway::OtherProcessCompacts: {
+        // The window's file object still maps the file that the rename replaced.
+        TInboxFile other(kAccount);
+        other.DeleteAt(other.FindByUidl("uid24"));
+        other.Compact();
         break;
     }
     }

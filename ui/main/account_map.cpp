@@ -75,6 +75,8 @@ TInboxFile& TAccountMap::InboxFile(TAccountInfo& account)
         }
     }
     account.Inbox = std::make_unique<TInboxFile>(account.Id);
+    // The first list of the account scans every record: its pages are mapped meanwhile.
+    account.Inbox->MapAhead();
     OpenOrder.push_back(account.Id);
     return *account.Inbox;
 }

@@ -238,8 +238,31 @@ void TMessageListModel::Sort()
         SortByText();
         return;
     }
-    std::stable_sort(Rows.begin(), Rows.end(),
-                     [this](const TMessageRow& a, const TMessageRow& b) { return Compare(a, b) < 0; });
+    std::vector<std::size_t> order(Rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return Compare(Rows[a], Rows[b]) < 0; });
+    Reorder(order);
+}
+
+void TMessageListModel::Reorder(std::vector<std::size_t>& order)
+{
+    // Rows are large: each is moved once, along the cycles of the order, with no second
+    // list of them (whose fresh pages would cost more than the moves).
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        TMessageRow first = std::move(Rows[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            Rows[at] = std::move(Rows[from]);
+            order[at] = at;
+            at = from;
+        }
+        Rows[at] = std::move(first);
+        order[at] = at;
+    }
 }
 
 void TMessageListModel::SortByText()
@@ -273,11 +296,7 @@ void TMessageListModel::SortByText()
         const std::uint32_t ra = rank[textOf[a]], rb = rank[textOf[b]];
         return Descending ? ra > rb : ra < rb;
     });
-    std::vector<TMessageRow> sorted;
-    sorted.reserve(Rows.size());
-    for (std::size_t i : order)
-        sorted.push_back(std::move(Rows[i]));
-    Rows = std::move(sorted);
+    Reorder(order);
 }
 
 int TMessageListModel::Compare(const TMessageRow& a, const TMessageRow& b) const

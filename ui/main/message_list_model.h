@@ -62,6 +62,8 @@ private:
     // Reads the texts of the rows in [from, to) that have none yet.
     void ReadMissingTexts(std::size_t from, std::size_t to) const;
     void Sort();
+    // Puts Rows in the order (row order[i] goes to i); leaves order as the identity.
+    void Reorder(std::vector<std::size_t>& order);
     // Text columns: rows ordered by one collation key per distinct text.
     void SortByText();
     // <0, 0, >0 in the sort column's order, direction included.

@@ -191,6 +191,9 @@ void TMessageViews::FillFromAccount(TAccountInfo& account, TNodeKind kind, std::
 {
     const TNodeFilter filter = FilterOfKind(kind);
     TInboxFile& inbox = Map.InboxFile(account);
+    // Room for every record at once: growing a list of 70,000 rows step by step copies
+    // them into fresh pages several times, and room never used takes no memory.
+    rows.reserve(rows.size() + inbox.ReadRecordCount());
     inbox.SetView(filter.Folders, filter.MarkFilter, filter.MarkMask, filter.Recent,
                   filter.Recent ? RecentThreshold(kind) : 0, filter.UnreadOnly);
     TMessageRecord m;

@@ -663,3 +663,53 @@ TEST_F(InboxFileTest, ListTextsAreWhatAFullReadGives)
     ASSERT_EQ(positions.size(), headers.size());
     check("after compaction");
 }
+
+TEST_F(InboxFileTest, AKeptMappingSeesWhatOtherObjectsDid)
+{
+    // The window's file object keeps its mapping between scans; checks and compaction
+    // work through objects of their own, another process through its own file.
+    TInboxFile kept(1);
+    AddMessages(kept, {{"a"}, {"b"}, {"c", kDeletedFolder}, {"d"}});
+    kept.ResetView();
+    ASSERT_EQ(Listed(kept), (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    struct TChange {
+        const char* What;
+        std::function<void(TInboxFile&)> Make;
+    };
+    const TChange changes[] = {
+        {"records appended", [](TInboxFile& other) { AddMessages(other, {{"e"}, {"f", kKilledFolder}}); }},
+        {"a folder set in place",
+         [](TInboxFile& other) { other.SetStatusAt(kKilledFolder, other.FindByUidl("a")); }},
+        {"a record removed", [](TInboxFile& other) { other.DeleteAt(other.FindByUidl("b")); }},
+        {"the file compacted", [](TInboxFile& other) { other.Compact(); }},
+        {"appended to the compacted file", [](TInboxFile& other) { AddMessages(other, {{"g"}}); }},
+        {"compacted to the same size", [](TInboxFile& other) { other.Compact(); }},
+        {"a folder set in place in the new file",
+         [](TInboxFile& other) { other.SetStatusAt(kKilledFolder, other.FindByUidl("d")); }},
+    };
+    for (const TChange& change : changes) {
+        {
+            TInboxFile other(1);
+            change.Make(other);
+        }
+        TInboxFile fresh(1, TOpenFor::Reading);
+        for (const TFolderSet& folders : {Folders({0}), Folders({0, 1, 2})}) {
+            fresh.SetView(folders, false, 0, false, 0, false);
+            kept.SetView(folders, false, 0, false, 0, false);
+            EXPECT_EQ(Listed(kept), Listed(fresh)) << change.What;
+        }
+        // The texts of the list come from the same mapping, at the record's place now.
+        fresh.ResetView();
+        std::int64_t d = -1;
+        for (TMessageRecord m; d < 0 && !fresh.AtEnd(); fresh.GoToNext()) {
+            fresh.ReadNextSelected(m, 0);
+            if (m.Uidl() == "d")
+                d = m.Position;
+        }
+        std::string subject;
+        kept.ReadListTexts(std::vector<std::int64_t>{d},
+                           [&](std::size_t, std::string, std::string text, std::string) { subject = text; });
+        EXPECT_EQ(subject, "d") << change.What;
+    }
+}
