@@ -201,6 +201,52 @@ std::optional<std::string_view> PlainMailboxAddress(std::string_view value)
     return address;
 }
 
+// The start of an address list up to the first comma outside quotes that follows a closed
+// "<addr>": the library ends a mailbox at that comma, so it takes the same first mailbox
+// from this start as from the whole list, at the cost of one element instead of thousands.
+// Nothing when the list holds a parenthesis anywhere (an unclosed comment even far down the
+// list makes the library give up on all of it), or before such a comma anything unsure: a
+// byte outside printable ASCII and blanks (the whole value's conversion to UTF-8 might then
+// differ from the start's), an escape, nested or stray angle brackets.
+std::optional<std::string_view> ListStart(std::string_view value)
+{
+    // Two searches for one byte each: find_first_of would try both bytes at every byte.
+    if (value.find('(') != std::string_view::npos || value.find(')') != std::string_view::npos)
+        return {};
+    bool quoted = false;
+    bool inAngle = false;
+    // Whether the last byte other than a blank closed an "<addr>".
+    bool closed = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (c == '\\' || (!blank && (c < ' ' || c > '~')))
+            return {};
+        if (quoted) {
+            quoted = c != '"';
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+        } else if (c == '<') {
+            if (inAngle)
+                return {};
+            inAngle = true;
+        } else if (c == '>') {
+            if (!inAngle)
+                return {};
+            inAngle = false;
+            closed = true;
+            continue;
+        } else if (c == ',' && closed && !inAngle) {
+            return value.substr(0, i);
+        }
+        if (!blank)
+            closed = false;
+    }
+    return {};
+}
+
 bool IsDottedIPv4(const std::string& token)
 {
     int parts = 0;
@@ -312,6 +358,11 @@ std::string MailboxAddress(const std::string& value)
 {
     if (const std::optional<std::string_view> plain = PlainMailboxAddress(value))
         return std::string(*plain);
+    if (const std::optional<std::string_view> start = ListStart(value)) {
+        const std::vector<std::string> found = ParseAddressList(std::string(*start), true);
+        if (!found.empty())
+            return found.front();
+    }
     std::vector<std::string> found = ParseAddressList(value, true);
     return found.empty() ? std::string() : found.front();
 }

@@ -240,6 +240,7 @@ bool TLearnedModel::Parse(std::string_view bytes, TLearnedModel& model, bool wit
         return false;
     model.Spam = Get<std::uint32_t>(bytes, 12);
     model.Ham = Get<std::uint32_t>(bytes, 16);
+    // Uninitialised (TOverwriteAllocator) until the copy fills it.
     model.Counts.resize(std::size_t{kLearnedFeatureSlots} * 2);
     std::memcpy(model.Counts.data(), bytes.data() + kHeaderSize, std::size_t{kLearnedFeatureSlots} * 4);
     model.Digests.clear();

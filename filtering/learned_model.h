@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Until it has learned this many messages of each class the learned filter marks nothing.
@@ -60,9 +62,27 @@ private:
 
     std::uint32_t Spam = 0;
     std::uint32_t Ham = 0;
+    // Leaves an element made without a value uninitialised: a table read from the file is
+    // copied over whole, and filling its 4 MB with zeros first would cost every check.
+    template <typename T> struct TOverwriteAllocator : std::allocator<T> {
+        template <typename U> struct rebind {
+            using other = TOverwriteAllocator<U>;
+        };
+        TOverwriteAllocator() = default;
+        template <typename U> TOverwriteAllocator(const TOverwriteAllocator<U>&) noexcept {}
+        template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <typename U, typename... TArgs> void construct(U* p, TArgs&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+        }
+    };
+
     // Two per slot: spam, good; empty until something is learned, so that a home that
     // never learned pays nothing for the table.
-    std::vector<std::uint16_t> Counts;
+    std::vector<std::uint16_t, TOverwriteAllocator<std::uint16_t>> Counts;
     std::vector<std::uint64_t> Digests;
     // Digest (class bit cleared) to its place in Digests; built when learning begins.
     std::unordered_map<std::uint64_t, std::size_t> Index;

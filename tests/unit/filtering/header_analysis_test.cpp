@@ -143,6 +143,40 @@ TEST(HeaderAnalysisTest, MailboxAddressOfEveryShapeIsTheMimeLibrarys)
         EXPECT_EQ(MailboxAddress(c.Value), c.Address) << c.Value;
 }
 
+// A long list is read from its start up to the comma after its first "<addr>" where that
+// gives the library's answer for the whole list. Each answer here is the library's own for
+// the whole value: a lone name before the first "<addr>" joins it, an unclosed comment far
+// down the list makes the library give up on all of it, and quoting, groups, an empty
+// "<>" and a name in double-byte characters keep their meaning.
+TEST(HeaderAnalysisTest, MailboxAddressOfALongListIsTheMimeLibrarys)
+{
+    std::string tail;
+    for (int i = 0; i < 2000; ++i)
+        tail += i % 2 ? ", Amelia\r\n\t<admin@example.it>" : ", Amelia <admin@example.it>";
+    const struct {
+        std::string Value;
+        std::string Address;
+    } cases[] = {
+        {"Amelia" + tail, "admin@example.it"},
+        {"Amelia" + tail + ", (unclosed", ""},
+        {"Amelia" + tail + ", x <a@b.com> (", ""},
+        {"Amelia" + tail + ", \"Sales (east)\" <s@example.com>", "admin@example.it"},
+        {"Amelia" + tail + ", \"open", "admin@example.it"},
+        {"Amelia" + tail + ", \xff\x80 <x@y.com>", "admin@example.it"},
+        {"Amelia, Bloggs" + tail, "admin@example.it"},
+        {"\"Bloggs, Joe\" <joe@example.com>" + tail, "joe@example.com"},
+        {"Joe <joe@example.com> (Joe)" + tail, "joe@example.com"},
+        {"joe@example.com" + tail, "joe@example.com"},
+        {"group: joe@example.com" + tail + ";", "joe@example.com"},
+        {"<>" + tail, "admin@example.it"},
+        {"Joe <>" + tail, "admin@example.it"},
+        {"\xD5\xC5\xC8\xFD <joe@example.com>" + tail, "joe@example.com"}, // 张三
+        {"Joe <a@b.com <joe@example.com>>" + tail, "a@b.com"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MailboxAddress(c.Value), c.Address) << c.Value.substr(0, 60);
+}
+
 TEST(HeaderAnalysisTest, FieldTable)
 {
     ASSERT_EQ(HeaderNames().size(), 38u);
